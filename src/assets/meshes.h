@@ -1,0 +1,17 @@
+// The mesh display lists and the table of random directions made at start-up.
+#pragma once
+#include <cstdint>
+
+#include "assets/mesh_data.h"
+#include "toolkit/vecmath.h"
+
+// 1000 unit vectors in a narrow cone around -(1, 1, 1), from the first 3000 rand() values.
+extern vec4 random_dirs[1000];
+
+// Compiles one mesh into display list `list`, drawn scaled by 0.02.
+void compile_mesh(int list, const float* positions, const float* normals,
+                  const std::uint32_t* indices, int index_count);
+// Compiles all twelve lists (order 1, 2, 4, 6, 7, 8, 9, 13, 14, 17, 18, 15), fills random_dirs.
+void build_meshes();
+// The stored arrays of mesh `list` (one of 1, 2, 4, 6, 7, 8, 9, 13, 14, 15, 17, 18).
+const MeshData& mesh_data(int list);

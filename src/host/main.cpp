@@ -1,0 +1,70 @@
+// Program entry: the window, the start-up sequence and the one frame loop.
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/frame_keep.h"
+#include "host/music.h"
+#include "host/startup.h"
+#include "host/timeline.h"
+
+namespace {
+
+int fullscreen_flag = 1;  // cleared by a first argument of exactly "-w"
+
+// Enters data/, opens SDL video, has the soundtrack opened paused, then opens the window.
+void init_video() {
+  if (chdir("data") != 0) {
+    // Assets are then looked for in the start directory.
+  }
+  const bool video_ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+  init_music();
+  SDL_Surface* screen = nullptr;
+  if (video_ok) {
+    if (fullscreen_flag) {
+      SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+      screen = SDL_SetVideoMode(640, 480, 32, SDL_OPENGL | SDL_DOUBLEBUF | SDL_FULLSCREEN);
+    } else {
+      screen = SDL_SetVideoMode(640, 480, 32, SDL_OPENGL);
+      SDL_WM_SetCaption("lumatide", nullptr);
+    }
+  }
+  // Without a display or a mode there is no context to draw into: say why and stop.
+  if (screen == nullptr) {
+    fprintf(stderr, "%s\n", SDL_GetError());
+    exit(1);
+  }
+  SDL_ShowCursor(SDL_DISABLE);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && strcmp(argv[1], "-w") == 0) fullscreen_flag = 0;
+  load_sound_component();
+  init_video();
+  set_default_projection(640, 480);
+  build_assets();
+  start_clock();
+  set_music_paused(music_channel, 0);
+
+  bool quit_requested = false;
+  SDL_Event event;
+  for (;;) {
+    if (SDL_PollEvent(&event) > 0) {
+      if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) quit_requested = true;
+      continue;
+    }
+    render_frame();
+    keep_frame();
+    SDL_GL_SwapBuffers();
+    restore_frame();
+    if (quit_requested) break;
+  }
+  SDL_Quit();
+  return 0;
+}

@@ -1,0 +1,16 @@
+// Soundtrack playback through the sound component, a shared library loaded at run time.
+#pragma once
+
+// Sound channel of the soundtrack; -1 until init_music has started it.
+extern int music_channel;
+
+// Loads "./libfmod-3.74.1.so" relative to the start directory and resolves its operations.
+// A failure is remembered: init_music then cannot open the soundtrack.
+void load_sound_component();
+
+// Sets up the component, opens "lumatide.mp3" and starts it paused on music_channel.
+// Prints "could not open mp3" and ends the process with status 1 when the stream cannot be opened.
+void init_music();
+
+// Pauses (1) or resumes (0) a channel through the loaded component.
+void set_music_paused(int channel, int paused);

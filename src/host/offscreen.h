@@ -1,0 +1,11 @@
+// A headless OpenGL context for tests and tools: a pbuffer through EGL's surfaceless platform
+// (Mesa's llvmpipe here), with the compatibility profile the fixed-function code needs.
+#pragma once
+
+// Creates the context and makes it current; false (with a message on stderr) when EGL cannot.
+bool offscreen_open(int width = 640, int height = 480);
+void offscreen_close();
+// Reads the colour buffer as packed RGB, bottom row first (width * height * 3 bytes).
+void offscreen_read_rgb(unsigned char* rgb);
+int offscreen_width();
+int offscreen_height();

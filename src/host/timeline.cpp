@@ -1,0 +1,123 @@
+// Wall-clock time since the music started, in patterns, and the scene table it indexes.
+#include "host/timeline.h"
+
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "scenes/scenes.h"
+
+namespace {
+
+// One row of the timeline: the scenes drawn while demo_time is below `upper` (and at or above
+// the previous row's bound), each with scene_time = demo_time - its offset.
+struct TimelineRow {
+  float upper;
+  SceneFunction first;
+  float first_offset;
+  SceneFunction second;  // only the overlap row draws two scenes
+  float second_offset;
+};
+
+// Two rows do not subtract their own lower bound (fog lattice from -0.5, jelly blob from -0.5),
+// and from 32 to 34 the greetings go on under the start of the glow tumble.
+constexpr TimelineRow timeline[] = {
+    {8.0f, scene_smoke_sphere, 0.0f, nullptr, 0.0f},
+    {10.0f, scene_cube_shell, 8.0f, nullptr, 0.0f},
+    {11.5f, scene_frame_tunnel, 10.0f, nullptr, 0.0f},
+    {14.0f, scene_fog_lattice, 12.0f, nullptr, 0.0f},
+    {16.0f, scene_spiked_mesh, 14.0f, nullptr, 0.0f},
+    {18.0f, scene_icosahedron_mirror, 16.0f, nullptr, 0.0f},
+    {20.0f, scene_depth_warp_approach, 18.0f, nullptr, 0.0f},
+    {22.0f, scene_exploding_mesh, 20.0f, nullptr, 0.0f},
+    {32.0f, scene_greetings, 22.0f, nullptr, 0.0f},
+    {34.0f, scene_greetings, 22.0f, scene_glow_tumble, 32.0f},
+    {36.0f, scene_glow_tumble, 32.0f, nullptr, 0.0f},
+    {38.0f, scene_wobble_backdrop, 36.0f, nullptr, 0.0f},
+    {40.0f, scene_tube, 38.0f, nullptr, 0.0f},
+    {42.0f, scene_frame_corridor, 40.0f, nullptr, 0.0f},
+    {43.5f, scene_needle_swarm, 42.0f, nullptr, 0.0f},
+    {48.0f, scene_jelly_blob, 44.0f, nullptr, 0.0f},
+    {50.0f, scene_cube_swarm, 48.0f, nullptr, 0.0f},
+    {52.0f, scene_zoom_glow, 50.0f, nullptr, 0.0f},
+    {54.5f, scene_wave_glow, 52.0f, nullptr, 0.0f},
+};
+
+constexpr float timeline_end = 54.5f;
+
+timeval clock_origin;  // written once by start_clock
+
+}  // namespace
+
+int timeline_lookup(float demo_time, SceneCall calls[2]) {
+  for (const TimelineRow& row : timeline) {
+    if (demo_time < row.upper) {
+      calls[0] = {row.first, demo_time - row.first_offset};
+      if (row.second == nullptr) return 1;
+      calls[1] = {row.second, demo_time - row.second_offset};
+      return 2;
+    }
+  }
+  return 0;
+}
+
+float demo_time_between(const timeval& origin, const timeval& now) {
+  // Whole seconds in 64 bits so that a far clock jump cannot overflow.
+  const std::int64_t whole_ms = (static_cast<std::int64_t>(now.tv_sec) - origin.tv_sec) * 1000;
+  const std::int32_t micros = static_cast<std::int32_t>(now.tv_usec - origin.tv_usec);
+  const double elapsed_ms = static_cast<double>(whole_ms) + micros * static_cast<double>(0.001f);
+  // Milliseconds to patterns: x 0.001 x 139 / 960, rounded to single precision once.
+  return static_cast<float>(elapsed_ms * static_cast<double>(0.001f) * static_cast<double>(139.0f) *
+                            0.0010416666666666667);
+}
+
+void start_clock() {
+  gettimeofday(&clock_origin, nullptr);
+}
+
+const char* gl_error_name(unsigned int code) {
+  switch (code) {
+    case GL_INVALID_ENUM:
+      return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE:
+      return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION:
+      return "GL_INVALID_OPERATION";
+    case GL_STACK_OVERFLOW:
+      return "GL_STACK_OVERFLOW";
+    case GL_STACK_UNDERFLOW:
+      return "GL_STACK_UNDERFLOW";
+    case GL_OUT_OF_MEMORY:
+      return "GL_OUT_OF_MEMORY";
+    default:
+      return "UNKNOWN";
+  }
+}
+
+bool draw_frame(float demo_time) {
+  glPushAttrib(0x000FFFFF);
+  glColor3f(1, 1, 1);
+  if (demo_time > timeline_end) return false;
+
+  SceneCall calls[2];
+  const int count = timeline_lookup(demo_time, calls);
+  for (int i = 0; i < count; ++i) calls[i].scene(calls[i].scene_time);
+
+  // One error flag per frame; any others wait for the following frames.
+  const GLenum error = glGetError();
+  if (error != GL_NO_ERROR) printf("\n%s\n", gl_error_name(error));
+  glPopAttrib();
+  return true;
+}
+
+void render_frame() {
+  timeval now;
+  gettimeofday(&now, nullptr);
+  if (!draw_frame(demo_time_between(clock_origin, now))) {
+    SDL_Quit();
+    exit(0);
+  }
+}

@@ -1,0 +1,3 @@
+#include "scenes/scenes.h"
+
+void scene_depth_warp_approach(float) {}

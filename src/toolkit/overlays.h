@@ -1,0 +1,17 @@
+// Full-screen 2D layers drawn over a finished picture.
+#pragma once
+#include <GL/gl.h>
+
+// Multiplicative film grain; larger scale is coarser, darkness 0 white .. 1 black.
+void draw_grain(float scale, float darkness);
+// White flash `rate` times per pattern, decaying with the fifth power, adding up to `amount`.
+void draw_flash(float t, float rate, float amount);
+// Jumping window onto "text1.jpg" (1/divisions of it) or "3dstylee.jpg" (a quarter), added.
+// Neither pushes attributes: blending, the bound texture and the colour stay in force.
+void draw_text_tile(float t, int divisions, float brightness);
+void draw_style_tile(float t, float brightness);
+// One caption line (0..31) from the caption atlases at (x, y), widening with stretch.
+void draw_text_line(float stretch, int line, float x, float y);
+// Ten additive copies of the texture band t_top..t_bottom, spreading outward.
+void draw_strip_echo(float spread_x, float spread_y, float t_top, float t_bottom, float brightness,
+                     GLuint texture);

@@ -1,0 +1,4 @@
+#include "toolkit/shapes.h"
+
+void draw_solid_cube(double) {}
+void draw_solid_icosahedron() {}

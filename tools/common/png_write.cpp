@@ -1,0 +1,29 @@
+#include "png_write.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+bool write_png(const char* path, int width, int height, const unsigned char* rgb, bool bottom_up) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path, "wb"), fclose);
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const int row = bottom_up ? height - 1 - y : y;
+    png_write_row(png, rgb + static_cast<size_t>(row) * width * 3);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
