@@ -1,0 +1,438 @@
+// The sound component: MP3 streams decoded by libmpg123 and mixed into SDL's audio output.
+//
+// One mixer, `render_mix`, advances every playing channel by a block of frames. With a sound
+// device it runs in SDL's audio callback (a buffer of at most 25 ms); without one a detached
+// pacing thread runs it against the monotonic clock, so streams are consumed at real-time pace
+// and the output is discarded. Decoding happens inside the mixer, a block at a time.
+//
+// All state sits in fixed static arrays of plain data guarded by one mutex: nothing has a
+// destructor and no thread is ever joined, so exit() is safe at any moment of playback.
+#include "host/fsound/fsound.h"
+
+#include <SDL.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <mpg123.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "host/fsound/fsound_probe.h"
+
+namespace {
+
+constexpr int kMaxChannels = 32;
+constexpr int kMaxStreams = 64;
+constexpr int kBlockFrames = 4096;             // largest block the mixer renders at once
+constexpr double kDeviceLatency = 0.025;       // upper bound of the device buffer, seconds
+constexpr int64_t kPaceTickNs = 5'000'000;     // pacing thread period without a device
+constexpr int64_t kStartDelayNs = 30'000'000;  // an unpaused start waits this long (see PlayEx)
+constexpr int kProbeFrames = 8;                // frames checked by FSOUND_Stream_Open
+constexpr int kStalledReads = 16;              // reads without progress before a block gives up
+
+}  // namespace
+
+// An open stream: a byte window of a file and the decoder reading it.
+struct FSOUND_STREAM {
+  bool in_use;
+  int fd;
+  off_t first;  // window start in the file, bytes
+  off_t end;    // window end in the file (exclusive), bytes
+  off_t pos;    // next byte the decoder reads
+  mpg123_handle* decoder;
+  int channel;  // channel it plays on, -1 for none
+};
+
+namespace {
+
+struct Channel {
+  FSOUND_STREAM* stream;  // null: the channel is free
+  bool paused;
+  int64_t start_ns;  // monotonic time before which an unpaused start stays silent; 0 = started
+  long long frames_played;
+};
+
+pthread_mutex_t state_lock = PTHREAD_MUTEX_INITIALIZER;
+
+// Written by the API calls and the mixer, always under state_lock.
+FSOUND_STREAM streams[kMaxStreams];
+Channel channels[kMaxChannels];
+int channel_limit = kMaxChannels;  // set by FSOUND_Init
+int mix_rate = 44100;              // output rate in Hz, set by FSOUND_Init
+bool device_open;                  // SDL's audio device runs the mixer
+bool pacer_running;                // the pacing thread exists
+int64_t pace_origin_ns;            // pacing: time at which pace_frames was 0
+int64_t pace_frames;               // pacing: frames rendered since pace_origin_ns
+int tap_fd = -2;                   // output tap: -2 not yet looked up, -1 none
+bool tap_recording;                // a channel has been heard, the tap writes every block
+bool decoder_library_ready;
+
+// Mixer scratch, used only under state_lock.
+int32_t mix_sum[kBlockFrames * 2];
+int16_t decode_buffer[kBlockFrames * 2];
+int16_t pace_buffer[kBlockFrames * 2];
+
+int64_t monotonic_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+mpg123_ssize_t read_window(void* handle, void* buffer, size_t bytes) {
+  auto* stream = static_cast<FSOUND_STREAM*>(handle);
+  const off_t left = stream->end - stream->pos;
+  if (left <= 0) return 0;
+  bytes = size_t(std::min<off_t>(off_t(bytes), left));
+  ssize_t got;
+  do {
+    got = pread(stream->fd, buffer, bytes, stream->pos);
+  } while (got < 0 && errno == EINTR);
+  if (got > 0) stream->pos += got;
+  return got;
+}
+
+off_t seek_window(void* handle, off_t offset, int whence) {
+  auto* stream = static_cast<FSOUND_STREAM*>(handle);
+  off_t base = stream->first;
+  if (whence == SEEK_CUR) base = stream->pos;
+  if (whence == SEEK_END) base = stream->end;
+  const off_t target = base + offset;
+  if (target < stream->first || target > stream->end) return -1;
+  stream->pos = target;
+  return target - stream->first;
+}
+
+// (Re)opens the decoder on the stream's window, at its first byte.
+bool open_decoder(FSOUND_STREAM* stream) {
+  mpg123_close(stream->decoder);
+  stream->pos = stream->first;
+  return mpg123_open_handle(stream->decoder, stream) == MPG123_OK;
+}
+
+bool same_kind(const mpg123_frameinfo2& a, const mpg123_frameinfo2& b) {
+  return a.version == b.version && a.layer == b.layer && a.rate == b.rate &&
+         (a.mode == MPG123_M_MONO) == (b.mode == MPG123_M_MONO);
+}
+
+// True when the decoder finds real MPEG audio: at least two frames, and the first few all of
+// one version, layer, rate and channel count (random bytes occasionally look like one frame).
+bool holds_mpeg_audio(mpg123_handle* decoder) {
+  long rate;
+  int channel_count, encoding;
+  if (mpg123_getformat(decoder, &rate, &channel_count, &encoding) != MPG123_OK) return false;
+  mpg123_frameinfo2 first;
+  if (mpg123_info2(decoder, &first) != MPG123_OK || first.framesize <= 0) return false;
+  int frames = 0;
+  while (frames < kProbeFrames) {
+    off_t number;
+    unsigned char* audio;
+    size_t bytes;
+    const int result = mpg123_decode_frame(decoder, &number, &audio, &bytes);
+    if (result == MPG123_DONE) break;
+    if (result != MPG123_OK && result != MPG123_NEW_FORMAT) break;
+    mpg123_frameinfo2 info;
+    if (mpg123_info2(decoder, &info) != MPG123_OK || !same_kind(first, info)) return false;
+    ++frames;
+  }
+  return frames >= 2;
+}
+
+bool valid_stream(const FSOUND_STREAM* stream) {
+  return stream >= streams && stream < streams + kMaxStreams && stream->in_use;
+}
+
+void release_channel(int channel) {
+  Channel& c = channels[channel];
+  if (c.stream) c.stream->channel = -1;
+  c.stream = nullptr;
+  c.paused = false;
+  c.start_ns = 0;
+}
+
+// Decodes up to frames stereo frames into out. Sets finished at the end of the stream; data
+// the decoder cannot make sense of yields fewer frames (the caller plays silence in their place).
+int decode_frames(mpg123_handle* decoder, int16_t* out, int frames, bool* finished) {
+  int got = 0;
+  int stalled = 0;
+  while (got < frames && stalled < kStalledReads) {
+    size_t done = 0;
+    const int result = mpg123_read(decoder, out + 2 * got, size_t(frames - got) * 4, &done);
+    got += int(done / 4);
+    if (result == MPG123_DONE) {
+      *finished = true;
+      break;
+    }
+    stalled = done ? 0 : stalled + 1;
+  }
+  return got;
+}
+
+void write_tap(const int16_t* out, int frames) {
+  if (tap_fd == -2) {
+    const char* path = getenv("LUMATIDE_FSOUND_TAP");
+    tap_fd = path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+  }
+  if (tap_fd < 0) return;
+  const char* bytes = reinterpret_cast<const char*>(out);
+  size_t left = size_t(frames) * 4;
+  while (left) {
+    const ssize_t written = write(tap_fd, bytes, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes += written;
+    left -= size_t(written);
+  }
+}
+
+// Mixes the next frames (at most kBlockFrames) of every audible channel into out, saturating.
+// Called with state_lock held.
+void render_mix(int16_t* out, int frames, int64_t now_ns) {
+  std::fill(mix_sum, mix_sum + 2 * frames, 0);
+  bool heard = false;
+  for (int i = 0; i < channel_limit; ++i) {
+    Channel& c = channels[i];
+    if (!c.stream || c.paused) continue;
+    if (c.start_ns) {
+      if (now_ns < c.start_ns) continue;
+      c.start_ns = 0;
+    }
+    heard = true;
+    bool finished = false;
+    const int got = decode_frames(c.stream->decoder, decode_buffer, frames, &finished);
+    for (int s = 0; s < 2 * got; ++s) mix_sum[s] += decode_buffer[s];
+    c.frames_played += finished ? got : frames;
+    if (finished) release_channel(i);
+  }
+  for (int s = 0; s < 2 * frames; ++s) out[s] = int16_t(std::clamp(mix_sum[s], -32768, 32767));
+  if (heard) tap_recording = true;
+  if (tap_recording) write_tap(out, frames);
+}
+
+void fill_device(void*, Uint8* stream, int bytes) {
+  int16_t* out = reinterpret_cast<int16_t*>(stream);
+  int frames = bytes / 4;
+  pthread_mutex_lock(&state_lock);
+  const int64_t now = monotonic_ns();
+  while (frames > 0) {
+    const int block = std::min(frames, kBlockFrames);
+    render_mix(out, block, now);
+    out += 2 * block;
+    frames -= block;
+  }
+  pthread_mutex_unlock(&state_lock);
+}
+
+void restart_pacing() {
+  pace_origin_ns = monotonic_ns();
+  pace_frames = 0;
+}
+
+// Without a device, renders and discards exactly as many frames as real time has passed.
+void* pace_without_device(void*) {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  for (;;) {
+    const timespec tick = {0, kPaceTickNs};
+    nanosleep(&tick, nullptr);
+    pthread_mutex_lock(&state_lock);
+    const int64_t now = monotonic_ns();
+    if (device_open) {
+      restart_pacing();
+    } else {
+      const int64_t due = (now - pace_origin_ns) * mix_rate / 1'000'000'000;
+      while (pace_frames < due) {
+        const int block = int(std::min<int64_t>(due - pace_frames, kBlockFrames));
+        render_mix(pace_buffer, block, now);
+        pace_frames += block;
+      }
+      if (pace_frames >= mix_rate) {  // keep the products above far from overflow
+        pace_origin_ns += 1'000'000'000;
+        pace_frames -= mix_rate;
+      }
+    }
+    pthread_mutex_unlock(&state_lock);
+  }
+  return nullptr;
+}
+
+// Called with state_lock held.
+void start_pacer() {
+  if (pacer_running) return;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  restart_pacing();
+  pacer_running = pthread_create(&thread, &attr, pace_without_device, nullptr) == 0;
+  pthread_attr_destroy(&attr);
+}
+
+// Largest power of two of frames that fits the latency bound at rate Hz.
+Uint16 device_buffer_frames(int rate) {
+  Uint16 frames = 64;
+  while (frames < 8192 && frames * 2 <= rate * kDeviceLatency) frames *= 2;
+  return frames;
+}
+
+}  // namespace
+
+extern "C" {
+
+[[gnu::visibility("default")]] bool FSOUND_SetDriver(int driver) {
+  return driver == 0;
+}
+
+[[gnu::visibility("default")]] bool FSOUND_Init(int mixrate, int maxchannels, unsigned int) {
+  if (mixrate < 8000 || mixrate > 192000 || maxchannels < 1) return false;
+  FSOUND_Close();
+  pthread_mutex_lock(&state_lock);
+  mix_rate = mixrate;
+  channel_limit = std::min(maxchannels, kMaxChannels);
+  for (int i = channel_limit; i < kMaxChannels; ++i) release_channel(i);
+  restart_pacing();
+  pthread_mutex_unlock(&state_lock);
+
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
+  SDL_AudioSpec wanted = {};
+  wanted.freq = mixrate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 2;
+  wanted.samples = device_buffer_frames(mixrate);
+  wanted.callback = fill_device;
+  // No obtained spec: SDL converts to whatever the device really plays.
+  if (SDL_OpenAudio(&wanted, nullptr) < 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  pthread_mutex_lock(&state_lock);
+  device_open = true;
+  pthread_mutex_unlock(&state_lock);
+  SDL_PauseAudio(0);
+  return true;
+}
+
+[[gnu::visibility("default")]] void FSOUND_Close() {
+  pthread_mutex_lock(&state_lock);
+  const bool was_open = device_open;
+  pthread_mutex_unlock(&state_lock);
+  // Outside the lock: closing waits for the callback, which takes it.
+  if (was_open) {
+    SDL_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  pthread_mutex_lock(&state_lock);
+  device_open = false;
+  for (int i = 0; i < kMaxChannels; ++i) release_channel(i);
+  restart_pacing();
+  pthread_mutex_unlock(&state_lock);
+}
+
+[[gnu::visibility("default")]] FSOUND_STREAM* FSOUND_Stream_Open(const char* name, unsigned int,
+                                                                 int offset, int length) {
+  if (!name) return nullptr;
+  pthread_mutex_lock(&state_lock);
+  if (!decoder_library_ready) decoder_library_ready = mpg123_init() == MPG123_OK;
+  FSOUND_STREAM* stream = nullptr;
+  for (FSOUND_STREAM& slot : streams) {
+    if (!slot.in_use) {
+      stream = &slot;
+      stream->in_use = true;  // reserved; no channel refers to it until PlayEx
+      break;
+    }
+  }
+  const long rate = mix_rate;
+  const bool ready = decoder_library_ready;
+  pthread_mutex_unlock(&state_lock);
+  if (!stream) return nullptr;
+
+  bool ok = false;
+  struct stat info;
+  stream->decoder = nullptr;
+  stream->channel = -1;
+  stream->fd = ready ? open(name, O_RDONLY | O_CLOEXEC) : -1;
+  if (stream->fd >= 0 && fstat(stream->fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    stream->first = std::min<off_t>(std::max(offset, 0), info.st_size);
+    stream->end = length > 0 ? std::min<off_t>(stream->first + length, info.st_size) : info.st_size;
+    int error;
+    stream->decoder = mpg123_new(nullptr, &error);
+  }
+  if (stream->decoder) {
+    mpg123_handle* d = stream->decoder;
+    // Gapless: the encoder delay and padding recorded in the file are dropped, so the first
+    // frame played is the first sample of the music. Output is always stereo at the mix rate.
+    mpg123_param(d, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
+    mpg123_param(d, MPG123_RESYNC_LIMIT, -1, 0);  // skip any stretch of damage, not give up
+    mpg123_format_none(d);
+    mpg123_format(d, rate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    ok = mpg123_replace_reader_handle(d, read_window, seek_window, nullptr) == MPG123_OK &&
+         open_decoder(stream) && holds_mpeg_audio(d) && open_decoder(stream);
+  }
+  if (ok) return stream;
+  if (stream->decoder) mpg123_delete(stream->decoder);
+  if (stream->fd >= 0) close(stream->fd);
+  pthread_mutex_lock(&state_lock);
+  stream->decoder = nullptr;
+  stream->in_use = false;
+  pthread_mutex_unlock(&state_lock);
+  return nullptr;
+}
+
+[[gnu::visibility("default")]] int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream,
+                                                        FSOUND_DSPUNIT*, bool startpaused) {
+  pthread_mutex_lock(&state_lock);
+  if (!valid_stream(stream) || !stream->decoder) channel = -1;
+  if (channel == FSOUND_FREE) {
+    for (int i = 0; i < channel_limit; ++i) {
+      if (!channels[i].stream) {
+        channel = i;
+        break;
+      }
+    }
+  }
+  if (channel < 0 || channel >= channel_limit) {
+    pthread_mutex_unlock(&state_lock);
+    return -1;
+  }
+  if (stream->channel >= 0) release_channel(stream->channel);
+  release_channel(channel);
+  Channel& c = channels[channel];
+  c.stream = stream;
+  c.paused = startpaused;
+  // A pause that follows an unpaused start at once must find the stream still at its first
+  // sample, so the first block is held back briefly; any FSOUND_SetPaused ends the wait.
+  c.start_ns = startpaused ? 0 : monotonic_ns() + kStartDelayNs;
+  c.frames_played = 0;
+  stream->channel = channel;
+  start_pacer();
+  pthread_mutex_unlock(&state_lock);
+  return channel;
+}
+
+[[gnu::visibility("default")]] bool FSOUND_SetPaused(int channel, bool paused) {
+  if (channel < 0 || channel >= kMaxChannels) return false;
+  pthread_mutex_lock(&state_lock);
+  Channel& c = channels[channel];
+  const bool playing = c.stream != nullptr;
+  if (playing) {
+    c.paused = paused;
+    c.start_ns = 0;
+  }
+  pthread_mutex_unlock(&state_lock);
+  return playing;
+}
+
+[[gnu::visibility("default")]] long long lumatide_fsound_position(int channel) {
+  if (channel < 0 || channel >= kMaxChannels) return -1;
+  pthread_mutex_lock(&state_lock);
+  const long long frames = channels[channel].frames_played;
+  pthread_mutex_unlock(&state_lock);
+  return frames;
+}
+}

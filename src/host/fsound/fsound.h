@@ -1,0 +1,48 @@
+// The sound component: streams an MP3 file to the audio device, built as the shared library
+// "libfmod-3.74.1.so" and loaded by the program at run time.
+//
+// Without a sound device every operation still works: streams open and play silently, consumed
+// at real-time pace. Streams are never freed; process exit releases them.
+#pragma once
+
+// Channel argument of FSOUND_Stream_PlayEx: take any free channel.
+inline constexpr int FSOUND_FREE = -1;
+
+// Stream mode bits. Decoding is always sample-accurate and the output always 16-bit signed
+// stereo at the mix rate, so these bits are accepted and do not change what is heard.
+inline constexpr unsigned int FSOUND_16BITS = 0x10;
+inline constexpr unsigned int FSOUND_MONO = 0x20;
+inline constexpr unsigned int FSOUND_SIGNED = 0x100;
+inline constexpr unsigned int FSOUND_MPEGACCURATE = 0x20000;
+inline constexpr unsigned int FSOUND_NORMAL = FSOUND_16BITS | FSOUND_SIGNED | FSOUND_MONO;
+
+// An open stream; only the component looks inside.
+struct FSOUND_STREAM;
+// A DSP unit; the component has none, so only null is ever passed.
+struct FSOUND_DSPUNIT;
+
+extern "C" {
+
+// Selects the output driver before FSOUND_Init. Only 0, the system's default output, exists.
+bool FSOUND_SetDriver(int driver);
+
+// Opens the audio device at mixrate Hz (stereo, 16-bit) with up to maxchannels channels
+// (at most 32). False when there is no usable device; the component then plays silently.
+// flags are accepted and ignored.
+bool FSOUND_Init(int mixrate, int maxchannels, unsigned int flags);
+
+// Closes the audio device and stops every channel. Open streams stay valid.
+void FSOUND_Close();
+
+// Opens the MP3 file name, starting offset bytes into it and reading length bytes (0: to its
+// end). Null when the file cannot be read or holds no MPEG audio.
+FSOUND_STREAM* FSOUND_Stream_Open(const char* name, unsigned int mode, int offset, int length);
+
+// Plays stream on channel (FSOUND_FREE: the first free one) from its current position,
+// paused when startpaused is true. Returns the channel number, or -1 for a null stream or
+// when no channel is free. dsp is ignored.
+int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream, FSOUND_DSPUNIT* dsp, bool startpaused);
+
+// Pauses or resumes a playing channel. False, and nothing changes, for any other channel.
+bool FSOUND_SetPaused(int channel, bool paused);
+}
