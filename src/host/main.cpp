@@ -5,8 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "host/command_line.h"
 #include "host/frame_keep.h"
 #include "host/music.h"
 #include "host/startup.h"
@@ -44,7 +44,7 @@ void init_video() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && strcmp(argv[1], "-w") == 0) fullscreen_flag = 0;
+  if (wants_window(argc, argv)) fullscreen_flag = 0;
   load_sound_component();
   init_video();
   set_default_projection(640, 480);
