@@ -1,8 +1,247 @@
+// Screen overlays: full-screen 2D layers drawn over a finished picture.
+//
+// Film grain multiplies the picture by a fresh noise image; the flash, the tiles, the caption
+// lines and the strip echo add their colour (blend one, one). Each loads its own matrices and
+// leaves them loaded: projection an orthographic unit square (y down unless stated), model-view
+// identity, texture matrix as described per operation. Grain, flash, caption line and strip
+// echo push and pop all attributes; the two tile overlays do not, so their blending, texture
+// binding and colour stay in force for the caller. Filters set here (nearest on the noise and
+// tile textures) stay with those texture objects.
 #include "toolkit/overlays.h"
 
-void draw_grain(float, float) {}
-void draw_flash(float, float, float) {}
-void draw_text_tile(float, int, float) {}
-void draw_style_tile(float, float) {}
-void draw_text_line(float, int, float, float) {}
-void draw_strip_echo(float, float, float, float, float, GLuint) {}
+#include <GL/glu.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "assets/generators.h"
+#include "assets/textures.h"
+
+namespace {
+
+constexpr GLbitfield all_attrib_bits = 0x000FFFFF;
+
+// Loads identity texture and model-view matrices and a unit-square projection with (0, 0) at
+// the top left; leaves model-view mode current.
+void load_screen_matrices() {
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(0, 1, 1, 0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+void set_nearest_filters() {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+}
+
+// The unit square with texture coordinates from (0, 0) to (s1, t1).
+void draw_unit_quad(float s1, float t1) {
+  glBegin(GL_POLYGON);
+  glTexCoord2f(0, 0);
+  glVertex2f(0, 0);
+  glTexCoord2f(s1, 0);
+  glVertex2f(1, 0);
+  glTexCoord2f(s1, t1);
+  glVertex2f(1, 1);
+  glTexCoord2f(0, t1);
+  glVertex2f(0, 1);
+  glEnd();
+}
+
+// A value of rand() scaled into 0..0.1.
+float random_offset() {
+  return float(double(rand()) * double(4.6566129e-11f));
+}
+
+// Tile index k = trunc(8 t + 0.5): the tile changes every eighth of a pattern, half way
+// between the eighths.
+int tile_index(float t) {
+  return int(8.0 * t + 0.5);
+}
+
+// Common part of the two tile overlays once the texture matrix is loaded.
+void draw_tile(GLuint atlas, float brightness) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(0, 1, 1, 0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glBindTexture(GL_TEXTURE_2D, atlas);
+  set_nearest_filters();
+  glColor3f(brightness, brightness, brightness);
+  draw_unit_quad(1, 1);
+}
+
+void set_tile_state() {
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glEnable(GL_TEXTURE_2D);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+}
+
+}  // namespace
+
+void draw_grain(float scale, float darkness) {
+  glPushAttrib(all_attrib_bits);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_DST_COLOR, GL_ZERO);
+  // The grain jumps by a random offset every frame; rand() gives z first, then y, then x.
+  const float offset_z = random_offset();
+  const float offset_y = random_offset();
+  const float offset_x = random_offset();
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glTranslatef(offset_x, offset_y, offset_z);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(0, 1, 1, 0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  fill_noise(darkness);
+  upload_texture(noise_texture, image_scratch, 128, 128, GL_RGB, GL_REPEAT);
+  set_nearest_filters();
+  glColor4f(1, 1, 1, darkness);
+  // A scale of zero or below would give infinite repeats; the noise is still made and
+  // uploaded so the random sequences run on unchanged, only the layer is left out.
+  if (scale > 0) draw_unit_quad(float(5.0 / scale), float(3.0 / scale));
+  glPopAttrib();
+}
+
+void draw_flash(float t, float rate, float amount) {
+  glPushAttrib(all_attrib_bits);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glDisable(GL_TEXTURE_2D);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(0, 1, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  // Phase 0..1 within the current flash period; the offset keeps fmod's argument positive.
+  const long double period = 1.0L / rate;
+  const float phase = float(rate * fmodl(t + 1000.0L, period));
+  const float grey = float(std::pow(1.0 - phase, 5) * amount);
+  glColor3f(grey, grey, grey);
+  glBegin(GL_POLYGON);
+  glVertex2f(0, 0);
+  glVertex2f(1, 0);
+  glVertex2f(1, 1);
+  glVertex2f(0, 1);
+  glEnd();
+  glPopAttrib();
+  glColor3f(1, 1, 1);
+}
+
+void draw_text_tile(float t, int divisions, float brightness) {
+  set_tile_state();
+  const int k = tile_index(t);
+  const float zoom = float(1.0 / divisions);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glTranslatef(float(0.1 * t + 0.7 * k), float(0.4 * k), 0);
+  glScalef(zoom, zoom, zoom);
+  draw_tile(tex_text1, brightness);
+}
+
+void draw_style_tile(float t, float brightness) {
+  set_tile_state();
+  const int k = tile_index(t);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glTranslatef(float(0.7 * k), float(0.1 * t + 0.4 * k), 0);
+  glScalef(0.25f, 0.25f, 0.25f);
+  draw_tile(tex_3dstylee, brightness);
+}
+
+void draw_text_line(float stretch, int line, float x, float y) {
+  // Lines 0..15 live in the first atlas, 16..31 in the second; within an atlas lines 0..7 fill
+  // the left column and 8..15 the right one, eight rows of 1/8 each.
+  const int in_atlas = line % 16;
+  const int row = in_atlas % 8;
+  const float s0 = in_atlas > 7 ? 0.5f : 0.0f;
+  const float t0 = float(row * 0.125);
+  glPushAttrib(all_attrib_bits);
+  load_screen_matrices();
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, line > 15 ? tex_alkutxt2 : tex_alkutxt);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  // Drawn at z = 1, on the near plane of the orthographic projection; widens to the right.
+  const float x0 = float(2.1 * x - 1);
+  const float width = float(3 * (0.05 * stretch + 0.1));
+  const float x1 = x0 + width;
+  const float y1 = float(y + 0.1);
+  glBegin(GL_POLYGON);
+  glTexCoord2f(s0, t0);
+  glVertex3f(x0, y, 1);
+  glTexCoord2f(s0 + 0.5f, t0);
+  glVertex3f(x1, y, 1);
+  glTexCoord2f(s0 + 0.5f, t0 + 0.125f);
+  glVertex3f(x1, y1, 1);
+  glTexCoord2f(s0, t0 + 0.125f);
+  glVertex3f(x0, y1, 1);
+  glEnd();
+  glPopAttrib();
+}
+
+void draw_strip_echo(float spread_x, float spread_y, float t_top, float t_bottom, float brightness,
+                     GLuint texture) {
+  glPushAttrib(all_attrib_bits);
+  if (spread_x < 0) spread_x = 0;
+  if (spread_y < 0) spread_y = 0;
+  if (brightness < 0) brightness = 0;
+  if (brightness > 1) brightness = 1;
+  load_screen_matrices();
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  // Ten copies of a tenth each: together at most the full brightness.
+  const float grey = float(0.1 * brightness);
+  glColor3f(grey, grey, grey);
+  const double h0 = double(t_bottom) - t_top;
+  for (int i = 0; i < 10; ++i) {
+    const float half_height = float(i * double(spread_y) + h0);
+    const float overhang = float(i * double(spread_x));
+    const float top = float(0.5 - half_height);
+    const float bottom = float(0.5 + half_height);
+    glBegin(GL_POLYGON);
+    glTexCoord2f(0, t_top);
+    glVertex2f(-overhang, top);
+    glTexCoord2f(1, t_top);
+    glVertex2f(1 + overhang, top);
+    glTexCoord2f(1, t_bottom);
+    glVertex2f(1 + overhang, bottom);
+    glTexCoord2f(0, t_bottom);
+    glVertex2f(-overhang, bottom);
+    glEnd();
+  }
+  glPopAttrib();
+}
