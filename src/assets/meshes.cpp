@@ -1,9 +1,53 @@
+// The mesh display lists and random_dirs. Each list holds its mesh's geometry scaled by 0.02
+// and nothing else: material, colour, texture and normalisation come from the scene.
 #include "assets/meshes.h"
 
-vec4 random_dirs[1000];
+#include <GL/gl.h>
 
-void compile_mesh(int, const float*, const float*, const std::uint32_t*, int) {}
-void build_meshes() {}
+#include <cstdlib>
+
+vec4 random_dirs[1000];  // filled once by build_meshes, read by the exploding and jelly scenes
+
+void compile_mesh(int list, const float* positions, const float* normals,
+                  const std::uint32_t* indices, int index_count) {
+  glPushAttrib(0x000FFFFF);
+  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, positions);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glNormalPointer(GL_FLOAT, 0, normals);
+  glNewList(GLuint(list), GL_COMPILE);
+  glPushMatrix();
+  glScalef(0.02f, 0.02f, 0.02f);
+  glDrawElements(GL_TRIANGLES, index_count, GL_UNSIGNED_INT, indices);
+  glPopMatrix();
+  glEndList();
+  glPopClientAttrib();
+  glPopAttrib();
+}
+
+// rand() * (0.1 / 2^31 as a float) - 0.5, formed in double and stored as a float.
+static float random_component() {
+  return float(double(rand()) * double(4.6566129e-11f) - 0.5);
+}
+
+// Lists in the order 1, 2, 4, 6, 7, 8, 9, 13, 14, 17, 18, 15; then random_dirs from the first
+// 3000 rand() values. Every raw component lies in [-0.5, -0.4], so the directions form a narrow
+// cone around -(1, 1, 1).
+void build_meshes() {
+  static constexpr int compile_order[mesh_count] = {1, 2, 4, 6, 7, 8, 9, 13, 14, 17, 18, 15};
+  for (int list : compile_order) {
+    const MeshData& mesh = mesh_data(list);
+    compile_mesh(mesh.list, mesh.positions, mesh.normals, mesh.indices, mesh.index_count);
+  }
+  for (vec4& dir : random_dirs) {
+    dir.x = random_component();
+    dir.y = random_component();
+    dir.z = random_component();
+    vec_normalize(&dir);
+  }
+}
+
 const MeshData& mesh_data(int list) {
   for (const MeshData& mesh : mesh_table)
     if (mesh.list == list) return mesh;
