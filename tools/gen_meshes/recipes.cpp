@@ -1,0 +1,549 @@
+// Each mesh is a base shape of the right topology, brought to its exact vertex count by
+// edge splits, shaped, then fitted to its extents. Shape parameters sit in named tables.
+#include "recipes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+double smoothstep(double e0, double e1, double x) {
+  double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
+  return t * t * (3 - 2 * t);
+}
+
+// A bump of height 1 in direction `axis`, falling off over `width` (cosine distance).
+double bump(V3 d, V3 axis, double width) {
+  double c = dot(d, normalized(axis));
+  return std::exp(-(1 - c) / width);
+}
+
+double min_radius(const Mesh& m) {
+  double r = 1e30;
+  for (V3 p : m.p) r = std::min(r, length(p));
+  return r;
+}
+
+double max_radius(const Mesh& m) {
+  double r = 0;
+  for (V3 p : m.p) r = std::max(r, length(p));
+  return r;
+}
+
+// A star-shaped surface r(d) over an evenly spread sphere of `vertices` points.
+Mesh radial_shape(int freq, int vertices, const std::array<V3, 3>& turn,
+                  const std::function<double(V3)>& radius) {
+  Mesh m = geodesic_sphere(freq, turn);
+  split_to_count(m, vertices, [](V3 p) { return normalized(p); });
+  relax_on_sphere(m, 4);
+  for (V3& p : m.p) p = p * radius(p);
+  return m;
+}
+
+Mesh finish(Mesh m, const Box& box) {
+  orient_outward(m);
+  fit_extents(m, box);
+  round_to_float(m);
+  return m;
+}
+
+// Remaps vertex radii piecewise linearly so that they span [r0, r1] while radius `keep`
+// (where the axis extremes lie) stays put, then refits the box.
+Mesh fit_radii_and_box(Mesh m, double r0, double keep, double r1, const Box& box) {
+  for (int round = 0; round < 8; ++round) {
+    fit_extents(m, box);
+    double lo = min_radius(m), hi = max_radius(m);
+    for (V3& p : m.p) {
+      double r = length(p);
+      double to = r < keep ? r0 + (r - lo) * (keep - r0) / (keep - lo)
+                           : keep + (r - keep) * (r1 - keep) / (hi - keep);
+      p = p * (to / r);
+    }
+  }
+  return finish(m, box);
+}
+
+// Mesh 1: a smooth creature head, flattened in y, snout toward +z, two brow bulges.
+struct HeadShape {
+  V3 axes;       // ellipsoid semi-axes
+  double snout;  // extra length toward +z
+  V3 brow;       // direction of the right brow bulge (mirrored in x)
+  double brow_height, brow_width;
+  double jaw_height;  // bulge under the snout
+  double noise;
+};
+constexpr HeadShape head = {{1.0, 0.52, 0.8}, 0.45, {0.45, 0.55, 0.7}, 0.16, 0.04, 0.08, 0.02};
+
+Mesh mesh_1() {
+  const MeshTarget& t = mesh_targets[0];
+  Mesh m = radial_shape(9, t.vertices, rotation(0.3, 0.2, 0.1), [](V3 d) {
+    double e = 1 / std::sqrt(d.x * d.x / (head.axes.x * head.axes.x) +
+                             d.y * d.y / (head.axes.y * head.axes.y) +
+                             d.z * d.z / (head.axes.z * head.axes.z));
+    double front = std::max(0.0, d.z);
+    double r = e * (1 + head.snout * front * front * front);
+    V3 mirror = {-head.brow.x, head.brow.y, head.brow.z};
+    r +=
+        head.brow_height * (bump(d, head.brow, head.brow_width) + bump(d, mirror, head.brow_width));
+    r += head.jaw_height * bump(d, {0, -0.6, 0.8}, 0.08);
+    r *= 1 + head.noise * value_noise(d * 3.0, 1);
+    return r;
+  });
+  return finish(m, t.extent);
+}
+
+// Mesh 6: the shell, 117 on the axes, 135 in the eight diagonal bumps, 96.5 between.
+Mesh mesh_6() {
+  const MeshTarget& t = mesh_targets[3];
+  Mesh m = radial_shape(13, t.vertices, rotation(0, 0, 0), [](V3 d) {
+    double x2 = d.x * d.x, y2 = d.y * d.y, z2 = d.z * d.z;
+    double r = 76 + 45.33 * 27 * x2 * y2 * z2 + 41 * (x2 * x2 + y2 * y2 + z2 * z2);
+    return r + 1.5 * value_noise(d * 6.0, 6);
+  });
+  return fit_radii_and_box(m, 96.5, 117, 135, t.extent);
+}
+
+// Mesh 7: a discus, the superellipsoid (rho/a)^e + (|y|/h)^e = 1 with a rippled rim.
+struct DiscusShape {
+  double ax, az, h, e;
+  int ripples;
+  double ripple_depth;
+};
+constexpr DiscusShape discus = {112.9, 105.5, 68, 1.5, 9, 0.035};
+
+Mesh mesh_7() {
+  const MeshTarget& t = mesh_targets[4];
+  Mesh m = radial_shape(12, t.vertices, rotation(0.2, 0.05, 0), [](V3 d) {
+    double rho = std::sqrt(d.x * d.x + d.z * d.z), phi = std::atan2(d.z, d.x);
+    double a = 1 / std::sqrt(std::pow(std::cos(phi) / discus.ax, 2) +
+                             std::pow(std::sin(phi) / discus.az, 2));
+    double s = std::pow(rho / a, discus.e) + std::pow(std::abs(d.y) / discus.h, discus.e);
+    double r = std::pow(s, -1 / discus.e);
+    // Ridges run from the rim over the faces; they fade toward the poles.
+    return r * (1 + discus.ripple_depth * std::cos(discus.ripples * phi + 2 * d.y) * rho);
+  });
+  for (V3& p : m.p) p.x += 2.2;
+  return finish(m, t.extent);
+}
+
+// Mesh 8: 276 evenly spread points on a near-sphere. A face centre of the base icosahedron
+// sits on the y axis, so no vertex (and no normal) lies along it.
+Mesh mesh_8() {
+  const MeshTarget& t = mesh_targets[5];
+  const double g = (1 + std::sqrt(5.0)) / 2;
+  V3 face_centre = normalized(V3{-1, g, 0} + V3{-g, 0, 1} + V3{0, 1, g});
+  Mesh m =
+      radial_shape(5, t.vertices, rotation_between(face_centre, {0, 1, 0}), [](V3) { return 1.0; });
+  relax_on_sphere(m, 20);
+  for (V3& p : m.p) p = {p.x * 111.8, p.y * 105.35, p.z * 104.6};
+  return finish(m, t.extent);
+}
+
+// Mesh 9: a ring in the xz-plane with a tall elliptical cross-section that slowly rocks.
+struct RingShape {
+  int around, across;
+  double rx, rz;       // centre-line semi-axes
+  double half_width;   // cross-section, radial
+  double half_height;  // cross-section, y
+  double rock;         // cross-section tilt amplitude, radians
+};
+constexpr RingShape ring = {80, 25, 87, 67, 25, 53, 0.18};
+
+Mesh mesh_9() {
+  const MeshTarget& t = mesh_targets[6];
+  Mesh m;
+  for (int i = 0; i < ring.around; ++i) {
+    double u = 2 * pi * i / ring.around;
+    V3 c = {ring.rx * std::cos(u), 0, ring.rz * std::sin(u)};
+    V3 out = normalized({std::cos(u) / ring.rx, 0, std::sin(u) / ring.rz});
+    double tilt = ring.rock * std::sin(3 * u);
+    V3 up = {0, 1, 0};
+    V3 side = out * std::cos(tilt) + up * std::sin(tilt);
+    V3 lift = up * std::cos(tilt) - out * std::sin(tilt);
+    for (int j = 0; j < ring.across; ++j) {
+      double v = 2 * pi * j / ring.across;
+      double w = ring.half_width * (1 + 0.15 * std::cos(2 * u));
+      m.p.push_back(c + side * (w * std::cos(v)) + lift * (ring.half_height * std::sin(v)));
+    }
+  }
+  for (int i = 0; i < ring.around; ++i)
+    for (int j = 0; j < ring.across; ++j) {
+      int in = (i + 1) % ring.around, jn = (j + 1) % ring.across;
+      int a = i * ring.across + j, b = in * ring.across + j, c = in * ring.across + jn,
+          d = i * ring.across + jn;
+      m.t.push_back({a, b, c});
+      m.t.push_back({a, c, d});
+    }
+  orient_outward(m);
+  split_to_count(m, t.vertices);
+  return finish(m, t.extent);
+}
+
+// Mesh 13: a long lens-shaped slab pierced by two holes, slightly bent and twisted.
+struct SlabShape {
+  double dome_x, dome_z;  // thickness loss toward the long rim and the ends
+  double bend, twist;     // model units of y at the ends / at the rim corners
+};
+constexpr SlabShape slab = {0.5, 0.3, 7, 4};
+
+Mesh mesh_13() {
+  const MeshTarget& t = mesh_targets[7];
+  QuadMesh q = holed_slab(4, 11, {{1, 1, 3, 4}, {1, 7, 3, 10}});
+  for (int i = 0; i < 2; ++i) q = catmull_clark(q);
+  Mesh m = triangulate(q);
+  split_to_count(m, t.vertices);
+  smooth(m, 3);
+  fit_extents(m, {{-1, -1, -1}, {1, 1, 1}});
+  for (V3& p : m.p) {
+    p.y *= (1 - slab.dome_x * p.x * p.x) * (1 - slab.dome_z * p.z * p.z);
+    p = {p.x * 48.2, p.y * 20, p.z * 129.3};
+    p.y += slab.bend * (p.z / 129.3) * (p.z / 129.3) + slab.twist * (p.x / 48.2) * (p.z / 129.3);
+  }
+  return finish(m, t.extent);
+}
+
+// Mesh 14: a tube along a closed seam curve on a sphere of radius 95 (like a tennis-ball
+// seam), open at one small window on its inner side.
+struct SeamShape {
+  int rings, sides;
+  double a, b, sphere;
+  double tube, swell;  // tube radius and its relative swelling, five swells around
+};
+constexpr SeamShape seam = {100, 10, 0.65, 0.35, 95, 10, 0.2};
+
+V3 seam_point(double u) {
+  return V3{seam.a * std::cos(u) + seam.b * std::cos(3 * u),
+            seam.a * std::sin(u) - seam.b * std::sin(3 * u),
+            2 * std::sqrt(seam.a * seam.b) * std::sin(2 * u)} *
+         seam.sphere;
+}
+
+Mesh mesh_14() {
+  const MeshTarget& t = mesh_targets[8];
+  Mesh m;
+  for (int i = 0; i < seam.rings; ++i) {
+    double u = 2 * pi * i / seam.rings;
+    V3 c = seam_point(u);
+    V3 tangent = normalized(seam_point(u + 1e-4) - seam_point(u - 1e-4));
+    V3 out = normalized(c - tangent * dot(c, tangent));
+    V3 side = cross(tangent, out);
+    double r = seam.tube * (1 + seam.swell * std::sin(5 * u));
+    for (int j = 0; j < seam.sides; ++j) {
+      double v = 2 * pi * (j + 0.5) / seam.sides;
+      m.p.push_back(c + out * (r * std::cos(v)) + side * (r * std::sin(v)));
+    }
+  }
+  for (int i = 0; i < seam.rings; ++i)
+    for (int j = 0; j < seam.sides; ++j) {
+      int in = (i + 1) % seam.rings, jn = (j + 1) % seam.sides;
+      int a = i * seam.sides + j, b = in * seam.sides + j, c = in * seam.sides + jn,
+          d = i * seam.sides + jn;
+      m.t.push_back({a, b, c});
+      m.t.push_back({a, c, d});
+    }
+  orient_outward(m);
+  split_to_count(m, t.vertices);
+  // The window: the quad between rings 0 and 1 on the side facing the sphere centre
+  // (cos v near -1, side j = sides / 2 - 1 spans v around pi). Its two triangles are the
+  // first two of that quad, untouched by the two splits, which take the longest edges.
+  int j = seam.sides / 2 - 1;
+  int a = j, b = seam.sides + j, c = seam.sides + j + 1, d = j + 1;
+  std::vector<Tri> kept;
+  int removed = 0;
+  for (const Tri& tri : m.t) {
+    std::array<int, 3> s = tri;
+    std::sort(s.begin(), s.end());
+    auto is = [&](int x, int y, int z) {
+      std::array<int, 3> w = {x, y, z};
+      std::sort(w.begin(), w.end());
+      return s == w;
+    };
+    if (is(a, b, c) || is(a, c, d)) {
+      ++removed;
+      continue;
+    }
+    kept.push_back(tri);
+  }
+  if (removed != 2) {
+    std::fprintf(stderr, "gen_meshes: mesh 14 window not found\n");
+    std::exit(1);
+  }
+  m.t = kept;
+  fit_extents(m, t.extent);
+  round_to_float(m);
+  return m;
+}
+
+// Mesh 15: five nested closed shells, each bumpy in its own radial band.
+struct Shell {
+  int freq, vertices;
+  double inner, outer;  // radial band
+  double yaw, pitch;    // turn of the bump pattern
+  int kind;             // 0: bumps on the axes, 1: bumps on the diagonals
+};
+constexpr Shell shells[5] = {
+    {4, 185, 8.6, 19, 0.4, 0.3, 1},    {6, 400, 26, 39, 1.1, 0.7, 0}, {8, 700, 46, 63, 0.2, 1.3, 1},
+    {11, 1300, 85, 89.5, 0.8, 0.2, 0}, {13, 1900, 0, 0, 0, 0, 2},
+};
+
+// The outer spiky shell: about 93 along y, 100-109 along x and z, 128 at the diagonal spikes.
+double outer_shell_radius(V3 d) {
+  double x2 = d.x * d.x, y2 = d.y * d.y, z2 = d.z * d.z;
+  double spikes = std::pow(27 * x2 * y2 * z2, 3);
+  return 80 + 13 * (x2 * x2 + y2 * y2 + z2 * z2) + 12 * (1 - y2) + 35.7 * spikes;
+}
+
+Mesh mesh_15() {
+  const MeshTarget& t = mesh_targets[9];
+  Mesh all;
+  for (const Shell& s : shells) {
+    std::array<V3, 3> turn = rotation(s.yaw, s.pitch, 0);
+    Mesh m = radial_shape(s.freq, s.vertices, rotation(0, 0, 0), [&](V3 d) {
+      if (s.kind == 2) return outer_shell_radius(d);
+      V3 e = rotate(turn, d);
+      double x2 = e.x * e.x, y2 = e.y * e.y, z2 = e.z * e.z;
+      double w = s.kind == 0 ? (x2 * x2 + y2 * y2 + z2 * z2 - 1.0 / 3) * 1.5
+                             : std::pow(27 * x2 * y2 * z2, 2);
+      return s.inner + (s.outer - s.inner) * std::clamp(w, 0.0, 1.0);
+    });
+    orient_outward(m);
+    int base = int(all.p.size());
+    all.p.insert(all.p.end(), m.p.begin(), m.p.end());
+    for (Tri tri : m.t) all.t.push_back({tri[0] + base, tri[1] + base, tri[2] + base});
+  }
+  fit_extents(all, t.extent);
+  round_to_float(all);
+  return all;
+}
+
+// Mesh 17: a knobbly core, a few round lobes on a sphere, the largest toward -z.
+struct Lobe {
+  V3 dir;
+  double height, width;
+};
+constexpr Lobe lobes[7] = {
+    {{0, -0.2, -1}, 16, 0.10},    {{0.8, 0.5, 0.2}, 11, 0.07},  {{-0.7, 0.6, -0.1}, 10, 0.06},
+    {{0.1, -0.9, 0.4}, 10, 0.07}, {{-0.5, -0.4, 0.7}, 9, 0.05}, {{0.6, -0.3, -0.6}, 9, 0.05},
+    {{-0.2, 0.7, 0.7}, 8, 0.05},
+};
+
+Mesh mesh_17() {
+  const MeshTarget& t = mesh_targets[10];
+  Mesh m = radial_shape(10, t.vertices, rotation(0.1, 0.4, 0.2), [](V3 d) {
+    double r = 70;
+    for (const Lobe& l : lobes) r += l.height * bump(d, l.dir, l.width);
+    return r + 1.2 * value_noise(d * 5.0, 17);
+  });
+  return finish(m, t.extent);
+}
+
+// Mesh 18: a smooth blob shell with shallow bumps, reaching farthest toward -z.
+Mesh mesh_18() {
+  const MeshTarget& t = mesh_targets[11];
+  Mesh m = radial_shape(13, t.vertices, rotation(0.5, 0.1, 0.3), [](V3 d) {
+    double r = 84 + 3 * value_noise(d * 1.8, 18) + 1.5 * value_noise(d * 4.0, 19);
+    return r + 7 * bump(d, {0, 0, -1}, 0.12);
+  });
+  return finish(m, t.extent);
+}
+
+// Meshes 2 and 4 are solid wire frames of polyhedra, rounded by subdivision.
+// Mesh 2: a crown, the frame of a twisted pentagonal frustum leaning toward -z.
+struct CrownShape {
+  double base_radius, top_radius, height, twist;
+  double inset, inner_scale;
+  double lean;  // z shift per unit of height
+};
+constexpr CrownShape crown = {0.42, 1.0, 1.35, 0.45, 0.24, 0.72, -0.25};
+
+Mesh mesh_2() {
+  const MeshTarget& t = mesh_targets[1];
+  std::vector<V3> v;
+  for (int i = 0; i < 5; ++i) {
+    double a = 2 * pi * i / 5;
+    v.push_back({crown.base_radius * std::cos(a), 0, crown.base_radius * std::sin(a)});
+  }
+  for (int i = 0; i < 5; ++i) {
+    double a = 2 * pi * i / 5 + crown.twist;
+    v.push_back({crown.top_radius * std::cos(a), crown.height, crown.top_radius * std::sin(a)});
+  }
+  // Loops counter-clockwise seen from outside: angle grows from +x toward +z, which is
+  // clockwise seen from +y.
+  std::vector<std::vector<int>> faces = {{0, 1, 2, 3, 4}, {9, 8, 7, 6, 5}};
+  for (int i = 0; i < 5; ++i) faces.push_back({i, 5 + i, 5 + (i + 1) % 5, (i + 1) % 5});
+  QuadMesh q = polyhedron_frame(v, faces, crown.inset, crown.inner_scale, {0, 0.6, 0});
+  for (int i = 0; i < 2; ++i) q = catmull_clark(q);
+  Mesh m = triangulate(q);
+  orient_outward(m);
+  split_to_count(m, t.vertices);
+  smooth(m, 2);
+  for (V3& p : m.p) p.z += crown.lean * p.y;
+  return finish(m, t.extent);
+}
+
+// Mesh 4: a cage, the frame of a turned cuboctahedron with its struts bowed toward the
+// centre; the bow is chosen so that the innermost point lies 22 from the centre.
+struct CageShape {
+  double inset, inner_scale;
+  double wobble;  // irregularity of the node radii
+};
+constexpr CageShape cage = {0.3, 0.8, 0.06};
+
+// The turn of the cuboctahedron that best lines nodes up with the six box faces, each
+// weighted by how far that face lies from the centre, so that after the box fit no node
+// lies beyond radius 115.
+std::array<V3, 3> cage_turn(const std::vector<V3>& nodes, const Box& box) {
+  std::array<V3, 3> best_turn = rotation(0, 0, 0);
+  double best = -1;
+  const int steps = 24;
+  for (int i = 0; i < steps; ++i)
+    for (int j = 0; j < steps; ++j)
+      for (int k = 0; k < steps; ++k) {
+        auto turn = rotation(2 * pi * i / steps, pi * j / steps, 2 * pi * k / steps);
+        double worst = 1;
+        const V3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        const double reach[6] = {box.hi.x, -box.lo.x, box.hi.y, -box.lo.y, box.hi.z, -box.lo.z};
+        for (int a = 0; a < 6; ++a) {
+          double c = -1;
+          for (V3 n : nodes) c = std::max(c, dot(rotate(turn, n), axes[a]));
+          worst = std::min(worst, c - reach[a] / 115);
+        }
+        if (worst > best) {
+          best = worst;
+          best_turn = turn;
+        }
+      }
+  return best_turn;
+}
+
+Mesh mesh_4() {
+  const MeshTarget& t = mesh_targets[2];
+  std::vector<V3> v;
+  for (int a = 0; a < 3; ++a)
+    for (int s1 = -1; s1 <= 1; s1 += 2)
+      for (int s2 = -1; s2 <= 1; s2 += 2) {
+        double c[3] = {0, 0, 0};
+        c[(a + 1) % 3] = s1;
+        c[(a + 2) % 3] = s2;
+        v.push_back(normalized({c[0], c[1], c[2]}));
+      }
+  std::array<V3, 3> turn = cage_turn(v, t.extent);
+  for (V3& p : v) p = rotate(turn, p);
+  for (size_t i = 0; i < v.size(); ++i)
+    v[i] = v[i] * (1 + cage.wobble * value_noise(v[i] * 2.3, 4));
+  // Faces: the vertices nearest each face direction, ordered counter-clockwise around it.
+  std::vector<V3> dirs;
+  for (int a = 0; a < 3; ++a)
+    for (int s = -1; s <= 1; s += 2) {
+      double c[3] = {0, 0, 0};
+      c[a] = s;
+      dirs.push_back({c[0], c[1], c[2]});
+    }
+  for (int sx = -1; sx <= 1; sx += 2)
+    for (int sy = -1; sy <= 1; sy += 2)
+      for (int sz = -1; sz <= 1; sz += 2)
+        dirs.push_back(normalized({double(sx), double(sy), double(sz)}));
+  std::vector<std::vector<int>> faces;
+  for (V3 f : dirs) {
+    V3 n = rotate(turn, f);
+    std::vector<std::pair<double, int>> members;
+    double best = -1;
+    for (V3 p : v) best = std::max(best, dot(normalized(p), n));
+    V3 e1 = normalized(cross(n, std::abs(n.y) < 0.9 ? V3{0, 1, 0} : V3{1, 0, 0}));
+    V3 e2 = cross(n, e1);
+    for (int i = 0; i < int(v.size()); ++i) {
+      V3 p = normalized(v[i]);
+      if (dot(p, n) > best - 0.2) members.push_back({std::atan2(dot(p, e2), dot(p, e1)), i});
+    }
+    std::sort(members.begin(), members.end());
+    std::vector<int> loop;
+    for (auto& [angle, i] : members) loop.push_back(i);
+    faces.push_back(loop);
+  }
+  for (size_t k = 0; k < faces.size(); ++k)
+    if (faces[k].size() != (k < 6 ? 4u : 3u)) {
+      std::fprintf(stderr, "gen_meshes: mesh 4 face search failed\n");
+      std::exit(1);
+    }
+  QuadMesh q = polyhedron_frame(v, faces, cage.inset, cage.inner_scale, {0, 0, 0});
+  for (int i = 0; i < 2; ++i) q = catmull_clark(q);
+  Mesh base = triangulate(q);
+  orient_outward(base);
+  split_to_count(base, t.vertices);
+  smooth(base, 2);
+  std::vector<V3> nodes;
+  for (V3 p : v) nodes.push_back(normalized(p));
+  auto bowed = [&](double bow) {
+    Mesh m = base;
+    for (V3& p : m.p) {
+      V3 d = normalized(p);
+      double nearest = -1;
+      for (V3 n : nodes) nearest = std::max(nearest, dot(d, n));
+      // 0 at a node, 1 at the middle of a strut (30 degrees from both ends).
+      double w = smoothstep(1.0, std::cos(pi / 6), nearest);
+      p = p * (1 - bow * w);
+    }
+    fit_extents(m, t.extent);
+    return m;
+  };
+  double lo = 0, hi = 0.95;
+  for (int i = 0; i < 40; ++i) {
+    double mid = (lo + hi) / 2;
+    (min_radius(bowed(mid)) > 22 ? lo : hi) = mid;
+  }
+  return finish(bowed(lo), t.extent);
+}
+
+}  // namespace
+
+Mesh build_mesh(int i) {
+  switch (mesh_targets[i].list) {
+    case 1:
+      return mesh_1();
+    case 2:
+      return mesh_2();
+    case 4:
+      return mesh_4();
+    case 6:
+      return mesh_6();
+    case 7:
+      return mesh_7();
+    case 8:
+      return mesh_8();
+    case 9:
+      return mesh_9();
+    case 13:
+      return mesh_13();
+    case 14:
+      return mesh_14();
+    case 15:
+      return mesh_15();
+    case 17:
+      return mesh_17();
+    case 18:
+      return mesh_18();
+  }
+  std::fprintf(stderr, "gen_meshes: no recipe for list %d\n", mesh_targets[i].list);
+  std::exit(1);
+}
+
+// The cloud: a fat pretzel with two holes through y, its outline rounded toward an ellipse.
+Mesh build_cloud() {
+  QuadMesh q = holed_slab(5, 4, {{1, 1, 2, 3}, {3, 1, 4, 3}});
+  for (int i = 0; i < 2; ++i) q = catmull_clark(q);
+  Mesh m = triangulate(q);
+  orient_outward(m);
+  split_to_count(m, cloud_target.vertices);
+  smooth(m, 2);
+  fit_extents(m, {{-1, -1, -1}, {1, 1, 1}});
+  for (V3& p : m.p) {
+    // Square to disc, then puff the middle up.
+    double x = p.x * std::sqrt(1 - p.z * p.z / 2), z = p.z * std::sqrt(1 - p.x * p.x / 2);
+    double rho2 = std::min(1.0, x * x + z * z);
+    p = {x, p.y * (0.45 + 0.55 * std::sqrt(1 - rho2)), z};
+  }
+  return finish(m, cloud_target.extent);
+}
