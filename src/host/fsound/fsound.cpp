@@ -34,7 +34,9 @@ constexpr double kDeviceLatency = 0.025;       // upper bound of the device buff
 constexpr int64_t kPaceTickNs = 5'000'000;     // pacing thread period without a device
 constexpr int64_t kStartDelayNs = 30'000'000;  // an unpaused start waits this long (see PlayEx)
 constexpr int kProbeFrames = 8;                // frames checked by FSOUND_Stream_Open
-constexpr int kStalledReads = 16;              // reads without progress before a block gives up
+constexpr int kStalledReads = 16;              // reads without progress that end a stream
+constexpr int kSourceFrames = 1152;            // decoded frames buffered per stream
+constexpr int kReadAhead = 16384;              // file bytes buffered per stream
 
 }  // namespace
 
@@ -45,8 +47,26 @@ struct FSOUND_STREAM {
   off_t first;  // window start in the file, bytes
   off_t end;    // window end in the file (exclusive), bytes
   off_t pos;    // next byte the decoder reads
+  // Read-ahead: file bytes [cached_at, cached_at + cached) (the decoder reads byte by byte
+  // while it searches for a frame).
+  off_t cached_at;
+  int cached;
+  unsigned char cache[kReadAhead];
   mpg123_handle* decoder;
   int channel;  // channel it plays on, -1 for none
+  // Conversion from the file's rate to the mix rate: output frame n lies at source position
+  // n * source_rate / mix_rate, between source frames `left` and `right`, `phase` (32-bit
+  // fraction) of the way; frame n = 0 is source frame 0 exactly.
+  long source_rate;
+  int16_t source[kSourceFrames * 2];  // decoded stereo frames
+  int source_count;                   // frames in source
+  int source_next;                    // next unused frame in source
+  bool decoder_done;                  // the decoder has nothing more
+  bool primed;                        // left and right hold source frames
+  bool right_is_past_end;             // left is the last frame of the stream
+  int16_t left[2];
+  int16_t right[2];
+  uint64_t phase;
 };
 
 namespace {
@@ -84,17 +104,38 @@ int64_t monotonic_ns() {
   return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+ssize_t read_file(int fd, void* buffer, size_t bytes, off_t at) {
+  ssize_t got;
+  do {
+    got = pread(fd, buffer, bytes, at);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
 mpg123_ssize_t read_window(void* handle, void* buffer, size_t bytes) {
   auto* stream = static_cast<FSOUND_STREAM*>(handle);
   const off_t left = stream->end - stream->pos;
   if (left <= 0) return 0;
   bytes = size_t(std::min<off_t>(off_t(bytes), left));
-  ssize_t got;
-  do {
-    got = pread(stream->fd, buffer, bytes, stream->pos);
-  } while (got < 0 && errno == EINTR);
-  if (got > 0) stream->pos += got;
-  return got;
+  if (bytes >= sizeof stream->cache) {
+    const ssize_t got = read_file(stream->fd, buffer, bytes, stream->pos);
+    if (got > 0) stream->pos += got;
+    return got;
+  }
+  const bool cached =
+      stream->pos >= stream->cached_at && stream->pos < stream->cached_at + stream->cached;
+  if (!cached) {
+    const size_t want = size_t(std::min<off_t>(off_t(sizeof stream->cache), left));
+    const ssize_t got = read_file(stream->fd, stream->cache, want, stream->pos);
+    if (got <= 0) return got;
+    stream->cached_at = stream->pos;
+    stream->cached = int(got);
+  }
+  const off_t offset = stream->pos - stream->cached_at;
+  bytes = std::min(bytes, size_t(stream->cached - offset));
+  std::copy_n(stream->cache + offset, bytes, static_cast<unsigned char*>(buffer));
+  stream->pos += off_t(bytes);
+  return mpg123_ssize_t(bytes);
 }
 
 off_t seek_window(void* handle, off_t offset, int whence) {
@@ -155,22 +196,57 @@ void release_channel(int channel) {
   c.start_ns = 0;
 }
 
-// Decodes up to frames stereo frames into out. Sets finished at the end of the stream; data
-// the decoder cannot make sense of yields fewer frames (the caller plays silence in their place).
-int decode_frames(mpg123_handle* decoder, int16_t* out, int frames, bool* finished) {
-  int got = 0;
+// Takes the stream's next decoded source frame; false at its end. Damaged data the decoder
+// skips is simply absent; a decoder that stops making progress ends the stream.
+bool pull_source_frame(FSOUND_STREAM* stream, int16_t* frame) {
   int stalled = 0;
-  while (got < frames && stalled < kStalledReads) {
-    size_t done = 0;
-    const int result = mpg123_read(decoder, out + 2 * got, size_t(frames - got) * 4, &done);
-    got += int(done / 4);
-    if (result == MPG123_DONE) {
-      *finished = true;
-      break;
+  while (stream->source_next == stream->source_count) {
+    if (stream->decoder_done || stalled == kStalledReads) {
+      stream->decoder_done = true;
+      return false;
     }
+    size_t done = 0;
+    const int result = mpg123_read(stream->decoder, stream->source, sizeof stream->source, &done);
+    stream->source_count = int(done / 4);
+    stream->source_next = 0;
+    if (result == MPG123_DONE) stream->decoder_done = true;
     stalled = done ? 0 : stalled + 1;
   }
-  return got;
+  frame[0] = stream->source[2 * stream->source_next];
+  frame[1] = stream->source[2 * stream->source_next + 1];
+  ++stream->source_next;
+  return true;
+}
+
+// Produces up to frames output frames at mix_rate into out, interpolating linearly between
+// source frames (an exact copy when the rates match). Returns the count; fewer means the
+// stream has ended.
+int convert_frames(FSOUND_STREAM* stream, int16_t* out, int frames) {
+  const uint64_t step = (uint64_t(stream->source_rate) << 32) / uint64_t(mix_rate);
+  constexpr uint64_t kOne = uint64_t(1) << 32;
+  if (!stream->primed) {
+    if (!pull_source_frame(stream, stream->left)) return 0;
+    if (!pull_source_frame(stream, stream->right)) stream->right_is_past_end = true;
+    stream->phase = 0;
+    stream->primed = true;
+  }
+  for (int n = 0; n < frames; ++n) {
+    while (stream->phase >= kOne) {
+      if (stream->right_is_past_end) return n;
+      stream->phase -= kOne;
+      stream->left[0] = stream->right[0];
+      stream->left[1] = stream->right[1];
+      if (!pull_source_frame(stream, stream->right)) stream->right_is_past_end = true;
+    }
+    const int64_t fraction = int64_t(stream->phase);
+    for (int c = 0; c < 2; ++c) {
+      const int64_t a = stream->left[c];
+      const int64_t b = stream->right_is_past_end ? a : stream->right[c];
+      out[2 * n + c] = int16_t(a + (((b - a) * fraction) >> 32));
+    }
+    stream->phase += step;
+  }
+  return frames;
 }
 
 void write_tap(const int16_t* out, int frames) {
@@ -203,11 +279,10 @@ void render_mix(int16_t* out, int frames, int64_t now_ns) {
       c.start_ns = 0;
     }
     heard = true;
-    bool finished = false;
-    const int got = decode_frames(c.stream->decoder, decode_buffer, frames, &finished);
+    const int got = convert_frames(c.stream, decode_buffer, frames);
     for (int s = 0; s < 2 * got; ++s) mix_sum[s] += decode_buffer[s];
-    c.frames_played += finished ? got : frames;
-    if (finished) release_channel(i);
+    c.frames_played += got;
+    if (got < frames) release_channel(i);
   }
   for (int s = 0; s < 2 * frames; ++s) out[s] = int16_t(std::clamp(mix_sum[s], -32768, 32767));
   if (heard) tap_recording = true;
@@ -347,7 +422,6 @@ extern "C" {
       break;
     }
   }
-  const long rate = mix_rate;
   const bool ready = decoder_library_ready;
   pthread_mutex_unlock(&state_lock);
   if (!stream) return nullptr;
@@ -360,19 +434,33 @@ extern "C" {
   if (stream->fd >= 0 && fstat(stream->fd, &info) == 0 && S_ISREG(info.st_mode)) {
     stream->first = std::min<off_t>(std::max(offset, 0), info.st_size);
     stream->end = length > 0 ? std::min<off_t>(stream->first + length, info.st_size) : info.st_size;
+    stream->cached = 0;
     int error;
     stream->decoder = mpg123_new(nullptr, &error);
   }
   if (stream->decoder) {
     mpg123_handle* d = stream->decoder;
     // Gapless: the encoder delay and padding recorded in the file are dropped, so the first
-    // frame played is the first sample of the music. Output is always stereo at the mix rate.
+    // frame played is the first sample of the music. The decoder keeps the file's own rate
+    // (its resampler loses the gapless trim) and always gives stereo; convert_frames does
+    // the rate.
     mpg123_param(d, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
+    mpg123_param(d, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0);
     mpg123_param(d, MPG123_RESYNC_LIMIT, -1, 0);  // skip any stretch of damage, not give up
     mpg123_format_none(d);
-    mpg123_format(d, rate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    const long* rates;
+    size_t rate_count;
+    mpg123_rates(&rates, &rate_count);
+    for (size_t i = 0; i < rate_count; ++i) {
+      mpg123_format(d, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    }
+    int channel_count, encoding;
     ok = mpg123_replace_reader_handle(d, read_window, seek_window, nullptr) == MPG123_OK &&
-         open_decoder(stream) && holds_mpeg_audio(d) && open_decoder(stream);
+         open_decoder(stream) && holds_mpeg_audio(d) && open_decoder(stream) &&
+         mpg123_getformat(d, &stream->source_rate, &channel_count, &encoding) == MPG123_OK &&
+         stream->source_rate > 0;
+    stream->source_count = stream->source_next = 0;
+    stream->decoder_done = stream->primed = stream->right_is_past_end = false;
   }
   if (ok) return stream;
   if (stream->decoder) mpg123_delete(stream->decoder);
@@ -387,7 +475,10 @@ extern "C" {
 [[gnu::visibility("default")]] int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream,
                                                         FSOUND_DSPUNIT*, bool startpaused) {
   pthread_mutex_lock(&state_lock);
-  if (!valid_stream(stream) || !stream->decoder) channel = -1;
+  if (!valid_stream(stream) || !stream->decoder) {
+    pthread_mutex_unlock(&state_lock);
+    return -1;
+  }
   if (channel == FSOUND_FREE) {
     for (int i = 0; i < channel_limit; ++i) {
       if (!channels[i].stream) {
