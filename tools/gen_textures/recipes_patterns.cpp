@@ -1,0 +1,340 @@
+// Patterns: interference and moiré rings, smoke, coloured noise, the marbled backdrop, the
+// flower ornament and the crosshair. Everything marked tileable is built from functions that
+// are periodic over the tile (torus distances, integer frequencies, periodic noise).
+#include <cmath>
+#include <span>
+
+#include "draw.h"
+#include "noise.h"
+#include "recipes.h"
+#include "sphere_map.h"
+
+namespace {
+
+// Distance between tile points on the torus, smooth everywhere: the chord
+// sqrt(sin^2(pi du) + sin^2(pi dv)) / pi, equal to the plain distance for small offsets.
+float torus_distance(float u, float v, float cu, float cv) {
+  float a = std::sin(kPi * (u - cu)), b = std::sin(kPi * (v - cv));
+  return std::sqrt(a * a + b * b) / kPi;
+}
+
+// Wrapped offset of u from c, in -0.5..0.5.
+float wrapped(float u, float c) { return u - c - std::round(u - c); }
+
+template <typename Fn>
+void for_each_texel(Image& img, Fn fn) {
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      img.at(x, y) = fn((x + 0.5f) / img.width, (y + 0.5f) / img.height);
+}
+
+// Supersampled variant for patterns with fine rings: n x n samples per texel.
+template <typename Fn>
+void for_each_texel_ss(Image& img, int n, Fn fn) {
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      Rgb sum{0, 0, 0};
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+          sum += fn((x + (i + 0.5f) / n) / img.width, (y + (j + 0.5f) / n) / img.height);
+      img.at(x, y) = sum * (1.0f / float(n * n));
+    }
+}
+
+struct RingSource {
+  float u, v;     // centre, tile units
+  float rings;    // rings per tile unit of distance
+  float weight;
+};
+
+// --- interfer: three ring sources interfering, one of them centred on the tile corner ---
+constexpr RingSource kInterferSources[] = {
+    {0.0f, 0.0f, 26, 1.0f}, {0.5f, 0.5f, 26, 1.0f}, {0.27f, 0.71f, 31, 0.8f}, {0.77f, 0.18f, 31, 0.8f}};
+constexpr Rgb kInterferDark{0.01f, 0.01f, 0.04f};
+constexpr Rgb kInterferStops[] = {{0.05f, 0.08f, 0.35f}, {0.2f, 0.5f, 1.0f}, {1.0f, 0.55f, 0.15f},
+                                  {1.0f, 0.95f, 0.85f}};
+
+// --- inf3envi: two ring sets a little apart beat into moiré fringes ---
+constexpr RingSource kInf3Sources[] = {{0.47f, 0.47f, 34, 1.0f}, {0.53f, 0.53f, 34, 1.0f},
+                                       {0.0f, 0.5f, 22, 0.5f}, {0.5f, 0.0f, 22, 0.5f}};
+constexpr Rgb kInf3Stops[] = {{0.02f, 0.0f, 0.06f}, {0.35f, 0.05f, 0.55f}, {0.1f, 0.8f, 0.8f},
+                              {0.9f, 1.0f, 0.95f}};
+
+float ring_field(std::span<const RingSource> sources, float u, float v) {
+  float sum = 0, total = 0;
+  for (const RingSource& s : sources) {
+    sum += s.weight * std::cos(kTwoPi * s.rings * torus_distance(u, v, s.u, s.v));
+    total += s.weight;
+  }
+  return sum / total;  // -1..1
+}
+
+}  // namespace
+
+void make_interfer(Image& out) {
+  Fbm hue{2, 3, 0.5f, 101};
+  for_each_texel_ss(out, 2, [&](float u, float v) {
+    float f = ring_field(kInterferSources, u, v);
+    float bright = std::pow(0.5f + 0.5f * f, 2.5f);
+    float h = 0.5f + 0.5f * fbm2(u, v, hue);
+    Rgb c = ramp(kInterferStops, 4, bright * (0.7f + 0.5f * h));
+    return mix(kInterferDark, c, smoothstep(0.03f, 0.35f, bright));
+  });
+}
+
+void make_inf3envi(Image& out) {
+  Fbm warp{3, 3, 0.5f, 111};
+  for_each_texel_ss(out, 2, [&](float u, float v) {
+    float w = 0.004f * fbm2(u, v, warp);
+    float f = ring_field(kInf3Sources, u + w, v - w);
+    float bright = std::pow(0.5f + 0.5f * f, 2.0f);
+    return ramp(kInf3Stops, 4, bright);
+  });
+}
+
+namespace {
+// interfr2: two families of rings on the direction sphere (around two tilted axes) seen
+// through the sphere map: a dim moiré surrounding.
+struct SphereRings {
+  Vec3 axis_a, axis_b;
+  float rings_a, rings_b;  // rings per radian
+  Rgb dark, glow;
+};
+const SphereRings kInterfr2{normalize({0.3f, 0.8f, 0.5f}), normalize({-0.5f, 0.2f, 0.85f}), 18,
+                            21, Rgb{0.01f, 0.01f, 0.03f}, Rgb{0.9f, 0.55f, 0.2f}};
+}  // namespace
+
+void make_interfr2(Image& out) {
+  const SphereRings& k = kInterfr2;
+  render_sphere_map(out, [&](Vec3 d) {
+    float a = std::acos(std::clamp(dot(d, k.axis_a), -1.0f, 1.0f));
+    float b = std::acos(std::clamp(dot(d, k.axis_b), -1.0f, 1.0f));
+    float ra = 0.5f + 0.5f * std::cos(k.rings_a * a), rb = 0.5f + 0.5f * std::cos(k.rings_b * b);
+    float both = std::pow(ra * rb, 2.0f);
+    Rgb cool{0.15f, 0.35f, 0.9f};
+    Rgb c = k.dark + k.glow * (0.7f * both) + cool * (0.12f * std::pow(ra, 4.0f));
+    return c * (0.55f + 0.45f * smoothstep(-0.8f, 0.8f, d.y));
+  }, 3);
+  soft_clip(out, 0.8f);
+}
+
+namespace {
+// smoketex: domain-warped ridged fBm wisps over a soft cloudy base.
+constexpr Fbm kSmokeWarpA{3, 4, 0.5f, 121};
+constexpr Fbm kSmokeWarpB{3, 4, 0.5f, 122};
+constexpr Fbm kSmokeRidges{4, 5, 0.55f, 123};
+constexpr Fbm kSmokeBase{2, 5, 0.5f, 124};
+}  // namespace
+
+void make_smoketex(Image& out) {
+  for_each_texel(out, [](float u, float v) {
+    float qx = fbm2(u, v, kSmokeWarpA), qy = fbm2(u, v, kSmokeWarpB);
+    float ridge = ridged2(u + 0.18f * qx, v + 0.18f * qy, kSmokeRidges);
+    float base = 0.5f + 0.5f * fbm2(u + 0.1f * qy, v + 0.1f * qx, kSmokeBase);
+    float wisps = std::pow(ridge, 5.0f);
+    float g = 0.12f + 0.45f * base * base + 0.85f * wisps * (0.4f + base);
+    return Rgb{g * 1.02f, g, g * 0.97f};
+  });
+  blur(out, 0.6f, true);
+  soft_clip(out, 0.85f);
+}
+
+namespace {
+// noise3: hue from a slow field, value from a finer one, a faint cellular sparkle.
+constexpr Fbm kNoiseHue{2, 3, 0.5f, 131};
+constexpr Fbm kNoiseValue{8, 5, 0.6f, 132};
+constexpr Rgb kNoiseHues[] = {{1.0f, 0.15f, 0.1f},  {1.0f, 0.6f, 0.1f}, {0.8f, 0.1f, 0.7f},
+                              {0.15f, 0.3f, 1.0f},  {0.1f, 0.9f, 0.8f}, {1.0f, 0.15f, 0.1f}};
+}  // namespace
+
+void make_noise3(Image& out) {
+  for_each_texel(out, [](float u, float v) {
+    float h = 0.5f + 0.9f * fbm2(u, v, kNoiseHue);
+    float n = 0.5f + 0.5f * fbm2(u, v, kNoiseValue);
+    CellHit cell = cellular2(u, v, 16, 133);
+    float spark = smoothstep(0.25f, 0.0f, cell.f1) * hash_unit(int32_t(cell.id), 0, 0, 134);
+    float value = 0.06f + 0.55f * n * n + 0.35f * spark;
+    return ramp(kNoiseHues, 6, h) * value;
+  });
+}
+
+namespace {
+// kounos: marbled bands (integer frequencies, so they tile) warped by fBm, coloured from a
+// warm palette and crossed by faint cellular glints.
+constexpr Fbm kKounosWarp{3, 5, 0.55f, 141};
+constexpr Fbm kKounosShade{4, 4, 0.5f, 142};
+constexpr Rgb kKounosStops[] = {{0.10f, 0.02f, 0.12f}, {0.55f, 0.08f, 0.25f}, {0.95f, 0.40f, 0.12f},
+                                {0.20f, 0.45f, 0.60f}, {0.10f, 0.02f, 0.12f}};
+}  // namespace
+
+void make_kounos(Image& out) {
+  for_each_texel(out, [](float u, float v) {
+    float w = fbm2(u, v, kKounosWarp);
+    float bands = 0.5f + 0.5f * std::sin(kTwoPi * (2 * u + 3 * v) + 5.0f * w);
+    float cross = 0.5f + 0.5f * std::sin(kTwoPi * (-3 * u + 2 * v) + 3.0f * w);
+    float shade = 0.5f + 0.5f * fbm2(u, v, kKounosShade);
+    Rgb c = ramp(kKounosStops, 5, bands) * (0.55f + 0.45f * cross) * (0.7f + 0.5f * shade);
+    CellHit cell = cellular2(u + 0.02f * w, v, 12, 143);
+    c += Rgb{1.0f, 0.8f, 0.6f} * (0.18f * smoothstep(0.06f, 0.0f, cell.f2 - cell.f1));
+    return c;
+  });
+  soft_clip(out, 0.85f);
+}
+
+namespace {
+// kukka_3d: raised flowers. Each flower is two rings of petals around a domed heart; the
+// height field is shaded by a light from the top left, petals tinted from base to tip.
+struct Flower {
+  float u, v;           // centre, tile units
+  float radius;         // tile units
+  int petals;
+  float twist;          // rotation, radians
+  Rgb base, tip, heart;
+};
+constexpr Rgb kCrimson{0.75f, 0.05f, 0.12f}, kPink{1.0f, 0.55f, 0.65f}, kGold{1.0f, 0.75f, 0.2f};
+constexpr Rgb kViolet{0.35f, 0.1f, 0.7f}, kLilac{0.85f, 0.7f, 1.0f}, kAmber{1.0f, 0.5f, 0.1f};
+constexpr Rgb kTeal{0.05f, 0.4f, 0.5f}, kMint{0.6f, 1.0f, 0.85f};
+constexpr Flower kFlowers[] = {
+    {0.125f, 0.5f, 0.16f, 8, 0.0f, kCrimson, kPink, kGold},
+    {0.375f, 0.5f, 0.15f, 12, 0.2f, kViolet, kLilac, kAmber},
+    {0.625f, 0.5f, 0.16f, 10, 0.1f, kCrimson, kAmber, kGold},
+    {0.875f, 0.5f, 0.15f, 7, 0.3f, kTeal, kMint, kGold},
+    {0.0f, 0.2f, 0.09f, 6, 0.0f, kViolet, kPink, kGold},
+    {0.25f, 0.17f, 0.08f, 9, 0.5f, kCrimson, kPink, kAmber},
+    {0.5f, 0.2f, 0.09f, 6, 0.2f, kTeal, kMint, kAmber},
+    {0.75f, 0.17f, 0.08f, 8, 0.1f, kViolet, kLilac, kGold},
+    {0.0f, 0.8f, 0.09f, 8, 0.3f, kTeal, kMint, kGold},
+    {0.25f, 0.83f, 0.08f, 6, 0.0f, kViolet, kLilac, kAmber},
+    {0.5f, 0.8f, 0.09f, 9, 0.4f, kCrimson, kPink, kGold},
+    {0.75f, 0.83f, 0.08f, 7, 0.2f, kCrimson, kAmber, kGold},
+};
+
+struct FlowerSample {
+  float height;
+  Rgb colour;
+};
+
+// Height (0 outside) and albedo of one flower at wrapped offset (du, dv) from its centre.
+FlowerSample flower_sample(const Flower& f, float du, float dv) {
+  float r = std::hypot(du, dv) / f.radius;
+  if (r >= 1) return {0, {0, 0, 0}};
+  float a = std::atan2(dv, du) + f.twist;
+  FlowerSample best{0, {0, 0, 0}};
+  // Outer ring, then an inner ring turned half a petal, then the heart.
+  for (int ring = 0; ring < 2; ++ring) {
+    float reach = ring == 0 ? 1.0f : 0.68f;
+    float phase = ring == 0 ? 0.0f : kPi / f.petals;
+    float p = std::fabs(std::cos(0.5f * f.petals * (a + phase)));
+    float edge = reach * (0.35f + 0.65f * std::pow(p, 0.7f));
+    if (r < edge) {
+      float x = r / edge;
+      float h = (ring == 0 ? 0.45f : 0.7f) + 0.35f * std::sqrt(1 - x * x) * p;
+      // Veins along the petal.
+      h += 0.02f * std::cos(f.petals * 6 * (a + phase));
+      if (h > best.height)
+        best = {h, mix(f.base, f.tip, x * (ring == 0 ? 1.0f : 0.7f)) * (0.8f + 0.2f * p)};
+    }
+  }
+  if (r < 0.22f) {
+    float x = r / 0.22f;
+    float h = 0.9f + 0.25f * std::sqrt(1 - x * x);
+    // Seeds: a fine dotted pattern across the heart.
+    float seeds = 0.5f + 0.5f * std::cos(40 * r) * std::cos(13 * a);
+    best = {h, f.heart * (0.7f + 0.3f * seeds)};
+  }
+  return best;
+}
+}  // namespace
+
+void make_kukka_3d(Image& out) {
+  const int n = out.width;
+  Plane height = make_plane(n, n);
+  Image albedo = make_image(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float u = (x + 0.5f) / n, v = (y + 0.5f) / n;
+      FlowerSample best{0, {0, 0, 0}};
+      for (const Flower& f : kFlowers) {
+        FlowerSample s = flower_sample(f, wrapped(u, f.u), wrapped(v, f.v));
+        if (s.height > best.height) best = s;
+      }
+      height.at(x, y) = best.height;
+      albedo.at(x, y) = best.colour;
+    }
+  Plane smooth = height;
+  blur(smooth, 1.2f, true);
+  const Vec3 light = normalize({-0.5f, -0.6f, 0.65f});  // from the top left, toward the viewer
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float hx = smooth.at((x + 1) % n, y) - smooth.at((x + n - 1) % n, y);
+      float hy = smooth.at(x, (y + 1) % n) - smooth.at(x, (y + n - 1) % n);
+      Vec3 normal = normalize({-hx * 40, -hy * 40, 1});
+      float diffuse = std::max(0.0f, dot(normal, light));
+      Vec3 half = normalize(light + Vec3{0, 0, 1});
+      float spec = std::pow(std::max(0.0f, dot(normal, half)), 30.0f);
+      float covered = smoothstep(0.0f, 0.05f, height.at(x, y));
+      out.at(x, y) = (albedo.at(x, y) * (0.25f + 0.85f * diffuse) + Rgb{1, 0.95f, 0.9f} * (0.5f * spec)) *
+                     covered;
+    }
+  // A faint glow around the blooms on the black ground.
+  add_glow(out, out, 6, 0.25f, true);
+  soft_clip(out, 0.85f);
+}
+
+namespace {
+// crossh2: rings, ticks and four arms, all symmetric under quarter turns about the centre.
+struct Reticle {
+  float inner_ring, outer_ring, arm_start, arm_end;  // radii, pixels at 256
+  Rgb core, glow;
+};
+constexpr Reticle kReticle{46, 92, 14, 70, Rgb{0.85f, 0.95f, 1.0f}, Rgb{0.2f, 0.55f, 1.0f}};
+}  // namespace
+
+void make_crossh2(Image& out) {
+  const Reticle& k = kReticle;
+  const float c = out.width * 0.5f, s = out.width / 256.0f;
+  Image lines = make_image(out.width, out.height);
+  LineStyle thin{0.7f * s, 0, 0};
+  LineStyle bold{1.4f * s, 0, 0};
+  // Rings as polylines: the inner ring whole, the outer ring broken into four arcs.
+  std::vector<Point> ring;
+  for (int i = 0; i < 256; ++i) {
+    float a = kTwoPi * i / 256;
+    ring.push_back({c + k.inner_ring * s * std::cos(a), c + k.inner_ring * s * std::sin(a)});
+  }
+  add_polyline(lines, ring, true, k.core, thin, false);
+  for (int q = 0; q < 4; ++q) {
+    std::vector<Point> arc;
+    for (int i = 0; i <= 40; ++i) {
+      float a = kPi / 2 * q + 0.2f + (kPi / 2 - 0.4f) * i / 40;
+      arc.push_back({c + k.outer_ring * s * std::cos(a), c + k.outer_ring * s * std::sin(a)});
+    }
+    add_polyline(lines, arc, false, k.core * 0.9f, bold, false);
+    // Arms along the axes and a tick pair at the diagonal.
+    float ax = std::cos(kPi / 2 * q), ay = std::sin(kPi / 2 * q);
+    add_line(lines, {c + ax * k.arm_start * s, c + ay * k.arm_start * s},
+             {c + ax * k.arm_end * s, c + ay * k.arm_end * s}, k.core, bold, false);
+    add_line(lines, {c + ax * (k.outer_ring + 8) * s, c + ay * (k.outer_ring + 8) * s},
+             {c + ax * (k.outer_ring + 24) * s, c + ay * (k.outer_ring + 24) * s}, k.core * 0.8f,
+             thin, false);
+    float dx = std::cos(kPi / 4 + kPi / 2 * q), dy = std::sin(kPi / 4 + kPi / 2 * q);
+    add_line(lines, {c + dx * (k.inner_ring + 4) * s, c + dy * (k.inner_ring + 4) * s},
+             {c + dx * (k.inner_ring + 14) * s, c + dy * (k.inner_ring + 14) * s}, k.core * 0.8f,
+             thin, false);
+  }
+  // Fine ticks on the inner ring every 10 degrees.
+  for (int i = 0; i < 36; ++i) {
+    float a = kTwoPi * i / 36, r0 = (k.inner_ring - 5) * s, r1 = k.inner_ring * s;
+    add_line(lines, {c + r0 * std::cos(a), c + r0 * std::sin(a)},
+             {c + r1 * std::cos(a), c + r1 * std::sin(a)}, k.core * 0.6f, {0.4f * s, 0, 0}, false);
+  }
+  add_spot(lines, {c, c}, 2.5f * s, k.core * 1.5f, false);
+  Image glow = lines;
+  blur(glow, 5 * s, false);
+  out = lines;
+  add(out, glow, 1.6f);
+  for (Rgb& p : glow.pixels) p = p * k.glow;
+  add(out, glow, 1.5f);
+  soft_clip(out, 0.85f);
+  darken_border(out, 3, 2);
+}

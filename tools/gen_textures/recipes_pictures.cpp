@@ -1,0 +1,287 @@
+// Pictures: the emblem, the profile drawn in lines of light, the bright picture of sound and
+// the closing seascape. The full-screen ones are authored at 640 x 480 (the screen's shape)
+// and reduced to the square file; the scenes stretch them back to 4:3.
+#include <cmath>
+#include <vector>
+
+#include "draw.h"
+#include "noise.h"
+#include "recipes.h"
+#include "text.h"
+
+namespace {
+constexpr int kScreenW = 640, kScreenH = 480;
+constexpr Rgb kWhite{1, 1, 1};
+
+// Vertical gradient through n stops, top to bottom.
+void fill_vertical(Image& img, const Rgb* stops, int n) {
+  for (int y = 0; y < img.height; ++y) {
+    Rgb c = ramp(stops, n, (y + 0.5f) / img.height);
+    for (int x = 0; x < img.width; ++x) img.at(x, y) = c;
+  }
+}
+
+void add_text_centred(Image& img, const char* font_file, const char* text, float em, float cx,
+                      float baseline, Rgb colour) {
+  Font font(font_file);
+  TextMask m = render_text(font, text, {em});
+  stamp(img, m.coverage, int(std::lround(cx - m.coverage.width / 2.0f)),
+        int(std::lround(baseline)) + m.ink_top, colour, false);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- lumavihr: emblem
+
+namespace {
+struct Emblem {
+  float ring_radius;       // texels at 256
+  int wave_lines;
+  float wave_amplitude, wave_spacing;
+  Rgb ring, wave_crest, wave_deep, sun;
+};
+constexpr Emblem kEmblem{100, 7, 18, 8, {1.0f, 0.55f, 0.15f}, {0.85f, 0.97f, 1.0f},
+                         {0.1f, 0.3f, 1.0f}, {1.0f, 0.6f, 0.2f}};
+}  // namespace
+
+void make_lumavihr(Image& out) {
+  const Emblem& e = kEmblem;
+  const float s = out.width / 256.0f, c = out.width / 2.0f;
+  Image art = make_image(out.width, out.height);
+  // Rising sun behind the wave.
+  add_spot(art, {c + 18 * s, c - 22 * s}, 26 * s, e.sun * 0.9f, false);
+  add_spot(art, {c + 18 * s, c - 22 * s}, 10 * s, Rgb{1, 0.9f, 0.7f}, false);
+  // The ring, broken at the lower left where the wave runs out of it.
+  std::vector<Point> ring;
+  for (int i = 0; i <= 200; ++i) {
+    float a = -2.3f + 5.4f * i / 200;
+    ring.push_back({c + e.ring_radius * s * std::cos(a), c + e.ring_radius * s * std::sin(a)});
+  }
+  add_polyline(art, ring, false, e.ring, {1.6f * s, 4 * s, 0.6f}, false);
+  // Lines of the wave: a swell that curls over to the right, fading with depth.
+  for (int i = 0; i < e.wave_lines; ++i) {
+    std::vector<Point> line;
+    float depth = float(i) / (e.wave_lines - 1);
+    for (int k = 0; k <= 160; ++k) {
+      float u = k / 160.0f;
+      float x = c + (-86 + 172 * u) * s;
+      float swell = std::sin(kPi * (1.3f * u - 0.15f)) + 0.35f * std::sin(kTwoPi * (2 * u + 0.1f));
+      float y = c + (8 + i * e.wave_spacing - e.wave_amplitude * swell * (1 - 0.5f * depth)) * s;
+      float dx = x - c, dy = y - c;
+      if (dx * dx + dy * dy < (e.ring_radius - 8) * (e.ring_radius - 8) * s * s)
+        line.push_back({x, y});
+    }
+    Rgb col = mix(e.wave_crest, e.wave_deep, depth) * (1.0f - 0.5f * depth);
+    add_polyline(art, line, false, col, {(1.4f - 0.1f * i) * s, 3 * s, 0.5f}, false);
+  }
+  add_text_centred(art, "DejaVuSans-Bold.ttf", "LUMATIDE", 21 * s, c, c + 78 * s,
+                   Rgb{1.0f, 0.85f, 0.6f});
+  add_glow(art, art, 6 * s, 0.5f, false);
+  out = art;
+  soft_clip(out, 0.85f);
+  darken_border(out, 3, 3);
+}
+
+// ---------------------------------------------------------------- sidedude: profile
+
+namespace {
+// Head and shoulders facing left, on the 640 x 480 screen (x right, y down).
+const std::vector<Point> kProfile = {
+    {470, 52},  {430, 62},  {402, 86},  {390, 115}, {384, 150}, {381, 170}, {388, 184},
+    {380, 198}, {366, 216}, {352, 234}, {356, 240}, {368, 243}, {372, 252}, {364, 261},
+    {370, 270}, {366, 281}, {376, 293}, {372, 304}, {376, 318}, {394, 330}, {420, 336},
+    {432, 360}, {430, 400}, {400, 440}, {360, 480}, {640, 480}, {640, 430}, {590, 400},
+    {566, 362}, {566, 318}, {584, 262}, {586, 200}, {574, 130}, {546, 80},  {510, 56},
+};
+constexpr Rgb kNight[] = {{0.02f, 0.02f, 0.10f}, {0.06f, 0.03f, 0.16f}, {0.03f, 0.02f, 0.07f},
+                          {0.01f, 0.01f, 0.03f}};
+constexpr Rgb kScanTop{0.3f, 0.8f, 1.0f}, kScanBottom{0.9f, 0.2f, 0.7f};
+constexpr Rgb kContour{1.0f, 0.7f, 0.35f};
+constexpr int kScanPitch = 6;  // pixels between lines of light
+}  // namespace
+
+void make_sidedude(Image& out) {
+  Image art = make_image(kScreenW, kScreenH);
+  fill_vertical(art, kNight, 4);
+  // Stars, mostly in the upper half, none in the calm lower left.
+  for (int i = 0; i < 90; ++i) {
+    float x = hash_unit(i, 0, 0, 201) * kScreenW, y = hash_unit(i, 1, 0, 201) * kScreenH * 0.7f;
+    if (x < 330 && y > 200) continue;
+    float b = 0.3f + 0.7f * hash_unit(i, 2, 0, 201);
+    add_spot(art, {x, y}, 0.8f + b, Rgb{0.7f, 0.8f, 1.0f} * (0.6f * b), false);
+  }
+  // The head: horizontal lines of light inside the silhouette, brighter toward the face.
+  Plane dist = polygon_distance(kScreenW, kScreenH, kProfile);
+  Fbm shade{4, 4, 0.5f, 202};
+  for (int y = 0; y < kScreenH; ++y) {
+    float line = std::exp(-std::pow(float(y % kScanPitch) - kScanPitch / 2.0f, 2.0f) / 1.2f);
+    Rgb tint = mix(kScanTop, kScanBottom, float(y) / kScreenH);
+    for (int x = 0; x < kScreenW; ++x) {
+      float d = dist.at(x, y);
+      if (d >= 1) continue;
+      float inside = clamp01(0.5f - d);
+      float depth = clamp01(-d / 90);
+      float n = 0.5f + 0.5f * fbm2(x / 640.0f, y / 640.0f, shade);
+      float b = (0.25f + 0.75f * (1 - depth)) * (0.6f + 0.6f * n);
+      art.at(x, y) += tint * (inside * line * b);
+    }
+  }
+  Image contour = make_image(kScreenW, kScreenH);
+  std::vector<Point> face(kProfile.begin(), kProfile.begin() + 25);
+  add_polyline(contour, face, false, kContour, {1.2f, 6, 0.45f}, false);
+  // Eye and brow.
+  add_line(contour, {392, 176}, {402, 178}, kWhite * 0.9f, {1.0f, 3, 0.4f}, false);
+  add_line(contour, {388, 166}, {408, 162}, kContour * 0.7f, {0.8f, 3, 0.3f}, false);
+  add(art, contour, 1.0f);
+  // Sound rising from the lips: arcs in front of the face, in the upper middle.
+  for (int i = 0; i < 6; ++i) {
+    std::vector<Point> arc;
+    float r = 40 + 26 * i;
+    for (int k = 0; k <= 40; ++k) {
+      float a = kPi + (-0.75f + 1.2f * k / 40);
+      arc.push_back({368 + r * std::cos(a), 250 + r * std::sin(a)});
+    }
+    add_polyline(art, arc, false, mix(kScanTop, kContour, i / 5.0f) * (0.7f - 0.08f * i),
+                 {0.9f, 4, 0.35f}, false);
+  }
+  add_glow(art, art, 10, 0.35f, false);
+  soft_clip(art, 0.85f);
+  resample(out, art);
+}
+
+// ---------------------------------------------------------------- aeaeni: picture of sound
+
+namespace {
+constexpr Rgb kDaySky[] = {{1.0f, 0.85f, 0.45f}, {1.0f, 0.55f, 0.55f}, {0.75f, 0.5f, 0.9f},
+                           {0.35f, 0.75f, 0.95f}};
+constexpr int kBars = 32;
+struct Waveform {
+  float centre_y, amplitude;
+  float cycles[3];    // across the screen
+  float weights[3];
+  Rgb colour;
+};
+constexpr Waveform kWaves[] = {
+    {200, 60, {3, 7, 13}, {1.0f, 0.35f, 0.15f}, {1.0f, 1.0f, 1.0f}},
+    {230, 45, {2, 5, 17}, {1.0f, 0.5f, 0.2f}, {0.95f, 0.2f, 0.6f}},
+    {170, 35, {4, 9, 21}, {1.0f, 0.3f, 0.25f}, {0.1f, 0.35f, 0.9f}},
+};
+}  // namespace
+
+void make_aeaeni(Image& out) {
+  Image art = make_image(kScreenW, kScreenH);
+  // A diagonal sky gradient with soft fBm clouds.
+  Fbm clouds{3, 5, 0.55f, 301};
+  for (int y = 0; y < kScreenH; ++y)
+    for (int x = 0; x < kScreenW; ++x) {
+      float t = 0.65f * y / kScreenH + 0.35f * x / kScreenW;
+      float n = fbm2(x / 640.0f, y / 640.0f, clouds);
+      art.at(x, y) = ramp(kDaySky, 4, t + 0.08f * n) * (0.9f + 0.15f * n);
+    }
+  // Loudspeaker rings at the upper right.
+  for (int i = 0; i < 7; ++i) {
+    std::vector<Point> ring;
+    for (int k = 0; k <= 120; ++k) {
+      float a = kTwoPi * k / 120;
+      ring.push_back({520 + (18 + 16 * i) * std::cos(a), 95 + (18 + 16 * i) * std::sin(a)});
+    }
+    add_polyline(art, ring, true, kWhite * (0.5f - 0.05f * i), {1.2f, 3, 0.4f}, false);
+  }
+  // Spectrum bars along the bottom, tinted from warm to cool.
+  const float bar_w = float(kScreenW) / kBars;
+  for (int b = 0; b < kBars; ++b) {
+    float f = float(b) / (kBars - 1);
+    float level = 0.35f + 0.5f * std::exp(-std::pow((f - 0.18f) / 0.15f, 2.0f)) +
+                  0.25f * std::exp(-std::pow((f - 0.6f) / 0.12f, 2.0f)) +
+                  0.15f * hash_unit(b, 0, 0, 302) - 0.25f * f;
+    int top = kScreenH - 8 - int(level * 170);
+    Rgb col = mix(Rgb{1.0f, 0.35f, 0.1f}, Rgb{0.2f, 0.4f, 1.0f}, f);
+    for (int y = top; y < kScreenH - 8; ++y) {
+      float v = float(y - top) / (kScreenH - 8 - top);
+      // Segmented like an LED meter.
+      if ((kScreenH - 8 - y) % 10 < 2) continue;
+      for (int x = int(b * bar_w + 3); x < int((b + 1) * bar_w - 3); ++x)
+        art.at(x, y) = mix(art.at(x, y), mix(kWhite, col, 0.3f + 0.7f * v), 0.85f);
+    }
+  }
+  // Three glowing waveforms across the middle.
+  for (const Waveform& w : kWaves) {
+    std::vector<Point> line;
+    for (int k = 0; k <= 640; k += 2) {
+      float u = k / 640.0f, y = 0;
+      for (int i = 0; i < 3; ++i) y += w.weights[i] * std::sin(kTwoPi * w.cycles[i] * u + i);
+      line.push_back({float(k), w.centre_y + w.amplitude * y * std::sin(kPi * u) * 0.6f});
+    }
+    add_polyline(art, line, false, w.colour, {2.0f, 7, 0.45f}, false);
+  }
+  soft_clip(art, 0.8f);
+  resample(out, art);
+}
+
+// ---------------------------------------------------------------- loppu: closing seascape
+
+namespace {
+struct Seascape {
+  float horizon_y;      // fraction of the height
+  Point moon;           // fractions of the screen
+  float moon_radius;    // pixels at 640 x 480
+  Rgb sky_low, moon_colour, water_glint, tide;
+};
+constexpr Seascape kSea{0.64f, {0.26f, 0.3f}, 34, {0.18f, 0.05f, 0.22f}, {1.0f, 0.9f, 0.75f},
+                        {1.0f, 0.75f, 0.45f}, {0.35f, 0.6f, 1.0f}};
+}  // namespace
+
+void make_loppu(Image& out) {
+  const Seascape& k = kSea;
+  Image art = make_image(kScreenW, kScreenH);
+  const float hy = k.horizon_y * kScreenH;
+  const Point moon{k.moon.x * kScreenW, k.moon.y * kScreenH};
+  // Sky glowing toward the horizon, dark water below it.
+  for (int y = 0; y < kScreenH; ++y)
+    for (int x = 0; x < kScreenW; ++x) {
+      float above = (hy - y) / hy;
+      Rgb c = y < hy ? k.sky_low * std::exp(-3.0f * above) : k.sky_low * 0.25f;
+      art.at(x, y) = c;
+    }
+  add_spot(art, moon, k.moon_radius * 3.5f, k.moon_colour * 0.18f, false);
+  Image disc = make_image(kScreenW, kScreenH);
+  for (int y = 0; y < kScreenH; ++y)
+    for (int x = 0; x < kScreenW; ++x) {
+      float d = std::hypot(x + 0.5f - moon.x, y + 0.5f - moon.y);
+      disc.at(x, y) = k.moon_colour * clamp01(k.moon_radius - d);
+    }
+  add(art, disc, 1.0f);
+  // The moon's path: glints on the water that widen toward the viewer.
+  for (int y = int(hy) + 2; y < kScreenH; y += 3) {
+    float near = (y - hy) / (kScreenH - hy);
+    float half = 12 + 90 * near;
+    for (int i = 0; i < 9; ++i) {
+      float x = moon.x + half * (2 * hash_unit(y, i, 0, 401) - 1);
+      float len = 3 + 14 * near * hash_unit(y, i, 1, 401);
+      float b = (1 - 0.6f * near) * hash_unit(y, i, 2, 401);
+      add_line(art, {x - len, float(y)}, {x + len, float(y)}, k.water_glint * b,
+               {0.5f, 0, 0}, false);
+    }
+  }
+  // The tide: three lines of light rolling in along the lower left.
+  for (int i = 0; i < 3; ++i) {
+    std::vector<Point> crest;
+    for (int x = 0; x <= 300; x += 4) {
+      float y = hy + 40 + 32 * i + 8 * std::sin(x * 0.03f + i * 1.7f) - x * 0.05f;
+      crest.push_back({float(x), y});
+    }
+    add_polyline(art, crest, false, k.tide * (0.8f - 0.2f * i), {1.0f, 5, 0.4f}, false);
+  }
+  add_glow(art, art, 8, 0.3f, false);
+  // The caption area (right of x 0.45, between y 0.15 and 0.75) stays dark.
+  for (int y = 0; y < kScreenH; ++y)
+    for (int x = 0; x < kScreenW; ++x) {
+      float fx = (x + 0.5f) / kScreenW, fy = (y + 0.5f) / kScreenH;
+      float keep = 1 - smoothstep(0.40f, 0.47f, fx) * smoothstep(0.10f, 0.17f, fy) *
+                           smoothstep(0.80f, 0.73f, fy);
+      art.at(x, y) = art.at(x, y) * (0.08f + 0.92f * keep);
+    }
+  add_text_centred(art, "DejaVuSans.ttf", "lumatide", 18, 560, 440, Rgb{0.5f, 0.45f, 0.6f});
+  soft_clip(art, 0.85f);
+  resample(out, art);
+  darken_border(out, 3, 3);
+}
