@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/command_line.h"
 #include "host/frame_keep.h"
@@ -21,7 +22,19 @@ void init_video() {
   if (chdir("data") != 0) {
     // Assets are then looked for in the start directory.
   }
-  const bool video_ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+  bool video_ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+  // SDL's reason is kept now: the sound component's set-up may overwrite it.
+  char video_error[256] = "";
+  char driver[32] = "";
+  if (!video_ok) {
+    snprintf(video_error, sizeof video_error, "%s", SDL_GetError());
+  } else if (SDL_VideoDriverName(driver, sizeof driver) != nullptr &&
+             (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0)) {
+    // SDL falls back to drivers that draw nowhere when there is no display; treat them as none.
+    video_ok = false;
+    snprintf(video_error, sizeof video_error,
+             "no display to open a window on (only SDL's %s video driver)", driver);
+  }
   init_music();
   SDL_Surface* screen = nullptr;
   if (video_ok) {
@@ -32,10 +45,11 @@ void init_video() {
       screen = SDL_SetVideoMode(640, 480, 32, SDL_OPENGL);
       SDL_WM_SetCaption("lumatide", nullptr);
     }
+    if (screen == nullptr) snprintf(video_error, sizeof video_error, "%s", SDL_GetError());
   }
   // Without a display or a mode there is no context to draw into: say why and stop.
   if (screen == nullptr) {
-    fprintf(stderr, "%s\n", SDL_GetError());
+    fprintf(stderr, "%s\n", video_error);
     exit(1);
   }
   SDL_ShowCursor(SDL_DISABLE);
