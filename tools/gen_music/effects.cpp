@@ -1,0 +1,83 @@
+#include "effects.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "dsp.h"
+
+void run_ping_pong(const float* send, size_t count, size_t delay_samples, float feedback,
+                   double damping_hz, float wet, float to_reverb, float* out_l, float* out_r,
+                   float* reverb_send) {
+  std::vector<float> line_l(delay_samples, 0.0f), line_r(delay_samples, 0.0f);
+  OnePole damp_l, damp_r;
+  damp_l.tune(damping_hz);
+  damp_r.tune(damping_hz);
+  size_t pos = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const float echo_l = line_l[pos];
+    const float echo_r = line_r[pos];
+    // The send enters on the left; each side feeds the other, so echoes alternate sides.
+    line_l[pos] = send[i] + feedback * damp_l.low(echo_r);
+    line_r[pos] = feedback * damp_r.low(echo_l);
+    out_l[i] += wet * echo_l;
+    out_r[i] += wet * echo_r;
+    reverb_send[i] += to_reverb * (echo_l + echo_r);
+    if (++pos == delay_samples) pos = 0;
+  }
+}
+
+namespace {
+
+constexpr std::array<int, 8> comb_tuning = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+constexpr std::array<int, 4> allpass_tuning = {556, 441, 341, 225};
+constexpr int side_spread = 23;
+
+struct Comb {
+  std::vector<float> line;
+  size_t pos = 0;
+  float store = 0;
+  float run(float x, float feedback, float damp) {
+    const float y = line[pos];
+    store = y * (1 - damp) + store * damp;
+    line[pos] = x + store * feedback;
+    if (++pos == line.size()) pos = 0;
+    return y;
+  }
+};
+
+struct Allpass {
+  std::vector<float> line;
+  size_t pos = 0;
+  float run(float x) {
+    const float b = line[pos];
+    line[pos] = x + b * 0.5f;
+    if (++pos == line.size()) pos = 0;
+    return b - x;
+  }
+};
+
+}  // namespace
+
+void run_reverb_side(const float* send, size_t count, int side, float room, float damping,
+                     size_t predelay, float wet, float* out) {
+  std::array<Comb, 8> combs;
+  std::array<Allpass, 4> allpasses;
+  for (size_t c = 0; c < combs.size(); ++c) {
+    combs[c].line.assign(comb_tuning[c] + side * side_spread, 0.0f);
+  }
+  for (size_t a = 0; a < allpasses.size(); ++a) {
+    allpasses[a].line.assign(allpass_tuning[a] + side * side_spread, 0.0f);
+  }
+  const float feedback = 0.28f * room + 0.7f;
+  const float damp = 0.4f * damping;
+  OnePole input_high;  // keeps the low end out of the tail
+  input_high.tune(180.0);
+  for (size_t i = 0; i < count; ++i) {
+    const float x = i >= predelay ? input_high.high(send[i - predelay]) * 0.015f : 0.0f;
+    float acc = 0;
+    for (Comb& c : combs) acc += c.run(x, feedback, damp);
+    for (Allpass& a : allpasses) acc = a.run(acc);
+    out[i] += wet * acc;
+  }
+}

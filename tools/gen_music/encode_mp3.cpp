@@ -1,0 +1,51 @@
+#include "encode_mp3.h"
+
+#include <lame/lame.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+std::vector<uint8_t> encode_mp3(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
+                                int rate, int kbps, int quality) {
+  lame_global_flags* gf = lame_init();
+  lame_set_in_samplerate(gf, rate);
+  lame_set_out_samplerate(gf, rate);
+  lame_set_num_channels(gf, 2);
+  lame_set_mode(gf, JOINT_STEREO);
+  lame_set_VBR(gf, vbr_off);
+  lame_set_brate(gf, kbps);
+  lame_set_quality(gf, quality);
+  lame_set_bWriteVbrTag(gf, 1);
+  if (lame_init_params(gf) < 0) {
+    std::fprintf(stderr, "gen_music: LAME rejected the encoder settings\n");
+    std::exit(1);
+  }
+  std::vector<uint8_t> mp3;
+  constexpr int chunk = 1152 * 32;
+  std::vector<uint8_t> buffer(chunk * 5 / 4 + 7200);
+  for (size_t pos = 0; pos < left.size(); pos += chunk) {
+    const int count = static_cast<int>(std::min<size_t>(chunk, left.size() - pos));
+    const int bytes = lame_encode_buffer(gf, left.data() + pos, right.data() + pos, count,
+                                         buffer.data(), static_cast<int>(buffer.size()));
+    if (bytes < 0) {
+      std::fprintf(stderr, "gen_music: LAME encoding failed (%d)\n", bytes);
+      std::exit(1);
+    }
+    mp3.insert(mp3.end(), buffer.begin(), buffer.begin() + bytes);
+  }
+  const int tail = lame_encode_flush(gf, buffer.data(), static_cast<int>(buffer.size()));
+  if (tail > 0) mp3.insert(mp3.end(), buffer.begin(), buffer.begin() + tail);
+  // The first frame the encoder wrote is a placeholder of the header's size; fill it in now
+  // that the frame count, delay and padding are known.
+  std::vector<uint8_t> tag(8192);
+  const size_t tag_bytes = lame_get_lametag_frame(gf, tag.data(), tag.size());
+  if (tag_bytes == 0 || tag_bytes > mp3.size()) {
+    std::fprintf(stderr, "gen_music: LAME wrote no header frame\n");
+    std::exit(1);
+  }
+  std::memcpy(mp3.data(), tag.data(), tag_bytes);
+  lame_close(gf);
+  return mp3;
+}

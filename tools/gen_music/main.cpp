@@ -1,0 +1,125 @@
+// gen_music: synthesises the soundtrack from the arrangement, masters it and writes the MP3,
+// plus a text list of the drum events for the tests.
+//
+//   gen_music --out lumatide.mp3 [--events events.txt] [--seconds 376.5] [--threads N]
+//             [--solo INSTRUMENT]   (only that instrument, for checking a part alone)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "arrangement.h"
+#include "dsp.h"
+#include "encode_mp3.h"
+#include "master.h"
+#include "render.h"
+
+namespace {
+
+constexpr double default_seconds = 376.5;
+constexpr double target_lufs = -14.0;
+constexpr double ceiling_dbtp = -1.5;
+constexpr int mp3_kbps = 192;
+constexpr int lame_quality = 3;
+
+bool write_file(const char* path, const void* data, size_t size) {
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+// One line per drum hit and impact: instrument, sample index of its start, step.
+bool write_events(const char* path, const Score& score) {
+  FILE* f = std::fopen(path, "w");
+  if (!f) return false;
+  std::fprintf(f, "# instrument sample step (sample rate %d, %.0f BPM, 4 steps per beat)\n",
+               sample_rate, tempo_bpm);
+  for (Instrument i : {kick, clap, rim, snare, crash, boom}) {
+    for (const Note& n : score[i]) {
+      std::fprintf(f, "%s %lld %.4f\n", instrument_name(i),
+                   static_cast<long long>(step_sample(n.step)), n.step);
+    }
+  }
+  return std::fclose(f) == 0;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* out_path = nullptr;
+  const char* events_path = nullptr;
+  double seconds = default_seconds;
+  const char* solo = nullptr;
+  int threads = static_cast<int>(std::thread::hardware_concurrency());
+  for (int i = 1; i < argc; ++i) {
+    const bool has_value = i + 1 < argc;
+    if (!std::strcmp(argv[i], "--out") && has_value) {
+      out_path = argv[++i];
+    } else if (!std::strcmp(argv[i], "--events") && has_value) {
+      events_path = argv[++i];
+    } else if (!std::strcmp(argv[i], "--seconds") && has_value) {
+      seconds = std::atof(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--solo") && has_value) {
+      solo = argv[++i];
+    } else if (!std::strcmp(argv[i], "--threads") && has_value) {
+      threads = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr,
+                   "usage: gen_music --out FILE.mp3 [--events FILE.txt] [--seconds S] "
+                   "[--threads N] [--solo INSTRUMENT]\n");
+      return 2;
+    }
+  }
+  if (!out_path || seconds <= 0) {
+    std::fprintf(stderr, "gen_music: --out is required and --seconds must be positive\n");
+    return 2;
+  }
+  threads = std::clamp(threads, 1, 16);
+
+  const auto start = std::chrono::steady_clock::now();
+  const int64_t samples = static_cast<int64_t>(std::llround(seconds * sample_rate));
+  const Score score = compose(seconds / seconds_per_pattern);
+  Mute_set muted{};
+  if (solo) {
+    for (int n = 0; n < instrument_count; ++n) {
+      muted[n] = std::strcmp(instrument_name(static_cast<Instrument>(n)), solo) != 0;
+    }
+  }
+  Stereo mix = render_mix(score, samples, threads, muted);
+  const double synth_time = seconds_since(start);
+
+  Pcm16 pcm;
+  const Master_report report = master(mix, target_lufs, ceiling_dbtp, pcm);
+  const double master_time = seconds_since(start) - synth_time;
+
+  const auto encode_start = std::chrono::steady_clock::now();
+  const std::vector<uint8_t> mp3 =
+      encode_mp3(pcm.left, pcm.right, sample_rate, mp3_kbps, lame_quality);
+  const double encode_time = seconds_since(encode_start);
+
+  if (!write_file(out_path, mp3.data(), mp3.size())) {
+    std::fprintf(stderr, "gen_music: cannot write %s\n", out_path);
+    return 1;
+  }
+  if (events_path && !write_events(events_path, score)) {
+    std::fprintf(stderr, "gen_music: cannot write %s\n", events_path);
+    return 1;
+  }
+  std::printf(
+      "gen_music: %.3f s, %lld samples; mix %.2f LUFS, gain %+.2f dB, limiter up to %.2f dB; "
+      "result %.2f LUFS, true peak %.2f dBTP\n",
+      seconds, static_cast<long long>(samples), report.mix_loudness, report.gain_db,
+      report.max_reduction_db, report.loudness, report.true_peak_db);
+  std::printf(
+      "gen_music: synthesis %.2f s, mastering %.2f s, encoding %.2f s, total %.2f s (%d threads)\n",
+      synth_time, master_time, encode_time, seconds_since(start), threads);
+  return 0;
+}

@@ -1,0 +1,22 @@
+// Mastering: normalise the mix to a target integrated loudness with a true-peak limiter, then
+// convert to 16-bit with dither.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "render.h"
+
+struct Master_report {
+  double mix_loudness;      // LUFS of the raw mix
+  double loudness;          // LUFS after gain and limiting
+  double true_peak_db;      // dBTP of the limited float signal
+  double gain_db;           // make-up gain applied before the limiter
+  double max_reduction_db;  // deepest limiter reduction
+};
+
+struct Pcm16 {
+  std::vector<int16_t> left, right;
+};
+
+Master_report master(Stereo& mix, double target_lufs, double ceiling_dbtp, Pcm16& pcm);

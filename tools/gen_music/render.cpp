@@ -1,0 +1,84 @@
+#include "render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "dsp.h"
+#include "effects.h"
+#include "instruments.h"
+
+namespace {
+
+// Side-chain shape: 1 right after each kick, falling back to 0 over about a beat.
+std::vector<float> duck_shape(const std::vector<Note>& kicks, int64_t samples) {
+  std::vector<float> shape(samples, 0.0f);
+  const int64_t attack = sample_rate * 3 / 1000;
+  const int64_t length = static_cast<int64_t>(0.42 * sample_rate);
+  for (const Note& k : kicks) {
+    const int64_t start = step_sample(k.step);
+    for (int64_t i = 0; i < length && start + i < samples; ++i) {
+      const double t = static_cast<double>(i) / sample_rate;
+      const double s = i < attack ? static_cast<double>(i) / attack : std::exp(-(t - 0.003) / 0.09);
+      shape[start + i] = std::max(shape[start + i], static_cast<float>(s));
+    }
+  }
+  return shape;
+}
+
+// Gain of the closing fade: 1 until the fade's start, a raised cosine to 0 at its end.
+float fade_gain(int64_t i) {
+  const double pattern = static_cast<double>(i) / sample_rate / seconds_per_pattern;
+  if (pattern <= fade_start_pattern) return 1.0f;
+  if (pattern >= fade_end_pattern) return 0.0f;
+  const double u = (pattern - fade_start_pattern) / (fade_end_pattern - fade_start_pattern);
+  return static_cast<float>(0.5 + 0.5 * std::cos(std::numbers::pi * u));
+}
+
+}  // namespace
+
+Stereo render_mix(const Score& score, int64_t samples, int threads, const Mute_set& muted) {
+  Stereo out{std::vector<float>(samples, 0.0f), std::vector<float>(samples, 0.0f)};
+  std::vector<float> reverb_send(samples, 0.0f), echo_send(samples, 0.0f);
+  const std::vector<float> duck = duck_shape(score[kick], samples);
+  const Buses buses{out.left.data(), out.right.data(), reverb_send.data(), echo_send.data(),
+                    duck.data()};
+
+  // Each thread owns one contiguous window and adds every voice that sounds in it, in the same
+  // order as a single pass would, so the result does not depend on the number of threads.
+  auto render_window = [&](int64_t begin, int64_t end) {
+    for (int n = 0; n < instrument_count; ++n) {
+      const Instrument instrument = static_cast<Instrument>(n);
+      if (muted[n]) continue;
+      const std::vector<Note>& notes = score[n];
+      for (size_t k = 0; k < notes.size(); ++k) {
+        const uint32_t seed = static_cast<uint32_t>(n * 1000003 + k * 7919 + 17);
+        render_note(instrument, notes[k], seed, buses, begin, end);
+      }
+    }
+  };
+  threads = std::max(1, threads);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back(render_window, samples * t / threads, samples * (t + 1) / threads);
+  }
+  for (std::thread& t : pool) t.join();
+
+  // Dotted-eighth ping-pong, then the reverb (one side per thread).
+  const size_t echo_delay = static_cast<size_t>(std::llround(3 * seconds_per_step * sample_rate));
+  run_ping_pong(echo_send.data(), samples, echo_delay, 0.42f, 3500.0, 0.6f, 0.25f, out.left.data(),
+                out.right.data(), reverb_send.data());
+  const size_t predelay = sample_rate * 25 / 1000;
+  std::thread right_side([&] {
+    run_reverb_side(reverb_send.data(), samples, 1, 0.86f, 0.45f, predelay, 1.0f, out.right.data());
+  });
+  run_reverb_side(reverb_send.data(), samples, 0, 0.86f, 0.45f, predelay, 1.0f, out.left.data());
+  right_side.join();
+
+  for (int64_t i = 0; i < samples; ++i) {
+    const float g = fade_gain(i);
+    out.left[i] *= g;
+    out.right[i] *= g;
+  }
+  return out;
+}
