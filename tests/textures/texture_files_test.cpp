@@ -1,0 +1,417 @@
+// The 28 generated texture files, as the program and the scenes rely on them: names, JPEG
+// format, sizes, wrap seams, dark gutters and borders, and the few regions scenes show alone.
+// Files are read from $LUMATIDE_RUN_DIR/data with libjpeg and cross-checked with ImageMagick.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+namespace {
+
+enum Kind { kEnvironment, kAdded, kPicture };
+
+struct Expected {
+  const char* name;
+  int size;
+  bool tileable;  // shown scaled, scrolled or wrapped: the wrap seam must not show
+  Kind kind;
+};
+
+// Load order, sizes and tiling as the scenes use them.
+constexpr Expected kTextures[] = {
+    {"redenvi.jpg", 256, true, kEnvironment},   {"red2envi.jpg", 256, true, kEnvironment},
+    {"red3envi.jpg", 256, false, kEnvironment}, {"red4envi.jpg", 256, true, kEnvironment},
+    {"red5envi.jpg", 256, false, kEnvironment}, {"red6envi.jpg", 256, false, kEnvironment},
+    {"interfer.jpg", 256, true, kEnvironment},  {"interfr2.jpg", 256, false, kEnvironment},
+    {"blueenvi.jpg", 256, true, kEnvironment},  {"watenvi.jpg", 256, false, kEnvironment},
+    {"inf3envi.jpg", 256, true, kEnvironment},  {"smoketex.jpg", 256, true, kEnvironment},
+    {"alkutxt.jpg", 512, false, kAdded},        {"alkutxt2.jpg", 512, false, kAdded},
+    {"greetmap.jpg", 512, false, kAdded},       {"noise3.jpg", 256, true, kEnvironment},
+    {"kpadcv.jpg", 512, false, kAdded},         {"fa2wab.jpg", 512, false, kAdded},
+    {"crysenvi.jpg", 256, true, kEnvironment},  {"text1.jpg", 256, true, kAdded},
+    {"lumavihr.jpg", 256, false, kAdded},       {"sidedude.jpg", 512, false, kPicture},
+    {"crossh2.jpg", 256, false, kAdded},        {"kounos.jpg", 512, true, kPicture},
+    {"kukka_3d.jpg", 512, true, kAdded},        {"3dstylee.jpg", 256, true, kPicture},
+    {"loppu.jpg", 512, false, kAdded},          {"aeaeni.jpg", 512, false, kPicture},
+};
+
+struct Decoded {
+  bool ok = false;
+  int width = 0, height = 0, components = 0, precision = 0;
+  bool progressive = false, arithmetic = false;
+  J_COLOR_SPACE colour_space = JCS_UNKNOWN;
+  int sampling[3][2] = {};      // h, v per component
+  int luma_q_first = 0, luma_q_max = 0;  // luminance quantisation table
+  std::vector<unsigned char> rgb;  // decoded to RGB, top row first
+
+  float lum(int x, int y) const {
+    const unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
+    return (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) / 255;
+  }
+  int channel(int x, int y, int c) const { return rgb[(size_t(y) * width + x) * 3 + c]; }
+  int max_channel(int x, int y) const {
+    return std::max({channel(x, y, 0), channel(x, y, 1), channel(x, y, 2)});
+  }
+};
+
+std::string data_dir() {
+  const char* run = std::getenv("LUMATIDE_RUN_DIR");
+  return std::string(run ? run : ".") + "/data";
+}
+
+Decoded decode(const std::string& path) {
+  Decoded d;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return d;
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, f);
+  jpeg_read_header(&cinfo, TRUE);
+  d.width = int(cinfo.image_width);
+  d.height = int(cinfo.image_height);
+  d.components = cinfo.num_components;
+  d.precision = cinfo.data_precision;
+  d.progressive = cinfo.progressive_mode;
+  d.arithmetic = cinfo.arith_code;
+  d.colour_space = cinfo.jpeg_color_space;
+  for (int c = 0; c < std::min(3, cinfo.num_components); ++c) {
+    d.sampling[c][0] = cinfo.comp_info[c].h_samp_factor;
+    d.sampling[c][1] = cinfo.comp_info[c].v_samp_factor;
+  }
+  if (cinfo.quant_tbl_ptrs[0]) {
+    d.luma_q_first = cinfo.quant_tbl_ptrs[0]->quantval[0];
+    for (int i = 0; i < 64; ++i)
+      d.luma_q_max = std::max<int>(d.luma_q_max, cinfo.quant_tbl_ptrs[0]->quantval[i]);
+  }
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  d.rgb.resize(size_t(d.width) * d.height * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = &d.rgb[size_t(cinfo.output_scanline) * d.width * 3];
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  std::fclose(f);
+  d.ok = true;
+  return d;
+}
+
+// Decoded once for the whole suite.
+const Decoded& texture(const char* name) {
+  static std::map<std::string, Decoded> cache;
+  auto it = cache.find(name);
+  if (it == cache.end()) it = cache.emplace(name, decode(data_dir() + "/" + name)).first;
+  return it->second;
+}
+
+bool is_power_of_two(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+// Largest channel value (0..255) over the texel rectangle [x0, x1) x [y0, y1).
+int max_in(const Decoded& d, int x0, int y0, int x1, int y1) {
+  int m = 0;
+  for (int y = std::max(0, y0); y < std::min(d.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(d.width, x1); ++x) m = std::max(m, d.max_channel(x, y));
+  return m;
+}
+
+float mean_lum(const Decoded& d, int x0, int y0, int x1, int y1) {
+  double sum = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) sum += d.lum(x, y);
+  return float(sum / ((x1 - x0) * (y1 - y0)));
+}
+
+// Dark enough for a black gutter after JPEG coding (ringing next to white glyphs).
+constexpr int kDark = 24;
+
+class TextureFile : public testing::TestWithParam<Expected> {};
+
+TEST_P(TextureFile, IsBaselineThreeComponentColourJpeg) {
+  const Expected& e = GetParam();
+  const Decoded& d = texture(e.name);
+  ASSERT_TRUE(d.ok) << data_dir() << "/" << e.name << " missing";
+  EXPECT_EQ(d.components, 3);
+  EXPECT_EQ(d.colour_space, JCS_YCbCr);
+  EXPECT_EQ(d.precision, 8);
+  EXPECT_FALSE(d.progressive);
+  EXPECT_FALSE(d.arithmetic);
+}
+
+TEST_P(TextureFile, HasItsPowerOfTwoSize) {
+  const Expected& e = GetParam();
+  const Decoded& d = texture(e.name);
+  ASSERT_TRUE(d.ok);
+  EXPECT_TRUE(is_power_of_two(d.width) && is_power_of_two(d.height));
+  EXPECT_EQ(d.width % 4, 0);
+  EXPECT_EQ(d.width, e.size);
+  EXPECT_EQ(d.height, e.size);
+}
+
+TEST_P(TextureFile, IsCodedAtQuality90OrBetter) {
+  // libjpeg's quality q scales the standard luminance table (first entry 16, largest 121) by
+  // (200 - 2q) %: quality 90 gives at most 3 and 24.
+  const Decoded& d = texture(GetParam().name);
+  ASSERT_TRUE(d.ok);
+  EXPECT_LE(d.luma_q_first, 3);
+  EXPECT_LE(d.luma_q_max, 24);
+}
+
+TEST_P(TextureFile, WrapSeamIsNoHarderThanTheInterior) {
+  const Expected& e = GetParam();
+  if (!e.tileable) GTEST_SKIP() << "not shown tiled";
+  const Decoded& d = texture(e.name);
+  ASSERT_TRUE(d.ok);
+  // Mean absolute step between neighbouring texels, inside and across each seam.
+  auto step = [&](int x0, int y0, int x1, int y1) {
+    double s = 0;
+    for (int c = 0; c < 3; ++c) s += std::abs(d.channel(x0, y0, c) - d.channel(x1, y1, c));
+    return s / 3;
+  };
+  double inner_h = 0, seam_h = 0, inner_v = 0, seam_v = 0;
+  for (int y = 0; y < d.height; ++y) {
+    for (int x = 0; x + 1 < d.width; ++x) inner_h += step(x, y, x + 1, y);
+    seam_h += step(d.width - 1, y, 0, y);
+  }
+  for (int x = 0; x < d.width; ++x) {
+    for (int y = 0; y + 1 < d.height; ++y) inner_v += step(x, y, x, y + 1);
+    seam_v += step(x, d.height - 1, x, 0);
+  }
+  inner_h /= double(d.height) * (d.width - 1);
+  inner_v /= double(d.width) * (d.height - 1);
+  seam_h /= d.height;
+  seam_v /= d.width;
+  EXPECT_LE(seam_h, 2.0 * inner_h + 2) << "left/right seam";
+  EXPECT_LE(seam_v, 2.0 * inner_v + 2) << "top/bottom seam";
+}
+
+TEST_P(TextureFile, AddedLayersSitOnBlack) {
+  const Expected& e = GetParam();
+  if (e.kind != kAdded) GTEST_SKIP() << "not an added layer";
+  const Decoded& d = texture(e.name);
+  ASSERT_TRUE(d.ok);
+  EXPECT_LT(mean_lum(d, 0, 0, d.width, d.height), 0.25f);
+  // Most of the picture is background: the median texel is near black.
+  std::vector<float> l;
+  for (int y = 0; y < d.height; y += 2)
+    for (int x = 0; x < d.width; x += 2) l.push_back(d.lum(x, y));
+  std::nth_element(l.begin(), l.begin() + l.size() / 2, l.end());
+  EXPECT_LT(l[l.size() / 2], 0.12f);
+}
+
+INSTANTIATE_TEST_SUITE_P(All28, TextureFile, testing::ValuesIn(kTextures),
+                         [](const testing::TestParamInfo<Expected>& info) {
+                           std::string n = info.param.name;
+                           n = n.substr(0, n.find('.'));
+                           return "n" + n;
+                         });
+
+TEST(TextureFiles, MagnifiedAtlasesKeepFullChromaAtQuality95) {
+  for (const char* name : {"text1.jpg", "3dstylee.jpg"}) {
+    const Decoded& d = texture(name);
+    ASSERT_TRUE(d.ok) << name;
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(d.sampling[c][0], 1) << name << " component " << c;
+      EXPECT_EQ(d.sampling[c][1], 1) << name << " component " << c;
+    }
+    // Quality 95: the standard table at 10 %: first entry 2, largest 12.
+    EXPECT_LE(d.luma_q_first, 2) << name;
+    EXPECT_LE(d.luma_q_max, 12) << name;
+  }
+}
+
+// Every caption cell is 256 x 64 with a 4-texel black gutter on all four edges.
+TEST(TextureFiles, CaptionCellsHaveDarkGutters) {
+  for (const char* name : {"alkutxt.jpg", "alkutxt2.jpg"}) {
+    const Decoded& d = texture(name);
+    ASSERT_TRUE(d.ok) << name;
+    for (int k = 0; k <= 8; ++k)
+      EXPECT_LE(max_in(d, 0, k * 64 - 4, 512, k * 64 + 4), kDark) << name << " row edge " << k;
+    for (int x : {0, 256, 512})
+      EXPECT_LE(max_in(d, x - 4, 0, x + 4, 512), kDark) << name << " column edge " << x;
+    // ...and every used cell has a word in it.
+    for (int cell = 0; cell < 16; ++cell) {
+      if (std::string(name) == "alkutxt2.jpg" && (cell == 6 || cell == 7)) continue;
+      int x0 = cell > 7 ? 256 : 0, y0 = (cell % 8) * 64;
+      EXPECT_GT(max_in(d, x0, y0, x0 + 256, y0 + 64), 200) << name << " cell " << cell;
+    }
+  }
+}
+
+TEST(TextureFiles, UnusedCaptionCellsAreBlack) {
+  const Decoded& d = texture("alkutxt2.jpg");
+  ASSERT_TRUE(d.ok);
+  EXPECT_LE(max_in(d, 0, 6 * 64, 256, 8 * 64), kDark) << "lines 22 and 23";
+}
+
+// Words are left-aligned: ink starts within a few texels of the cell's gutter.
+TEST(TextureFiles, CaptionWordsAreLeftAligned) {
+  for (const char* name : {"alkutxt.jpg", "alkutxt2.jpg"}) {
+    const Decoded& d = texture(name);
+    ASSERT_TRUE(d.ok);
+    for (int cell = 0; cell < 16; ++cell) {
+      if (std::string(name) == "alkutxt2.jpg" && (cell == 6 || cell == 7)) continue;
+      int x0 = cell > 7 ? 256 : 0, y0 = (cell % 8) * 64;
+      int first = 256;
+      for (int x = 0; x < 256 && first == 256; ++x)
+        if (max_in(d, x0 + x, y0, x0 + x + 1, y0 + 64) > 128) first = x;
+      EXPECT_GE(first, 4) << name << " cell " << cell;
+      EXPECT_LE(first, 16) << name << " cell " << cell;
+    }
+  }
+}
+
+TEST(TextureFiles, GreetingBandsAreSeparatedAndBandElevenIsBlack) {
+  const Decoded& d = texture("greetmap.jpg");
+  ASSERT_TRUE(d.ok);
+  for (int k = 0; k <= 11; ++k) {
+    double edge = k * 512.0 / 12;
+    EXPECT_LE(max_in(d, 0, int(std::floor(edge)) - 4, 512, int(std::ceil(edge)) + 4), kDark)
+        << "band boundary " << k;
+  }
+  EXPECT_LE(max_in(d, 0, int(11 * 512.0 / 12), 512, 512), kDark) << "band 11";
+  for (int k = 0; k < 11; ++k) {
+    int y0 = int(std::ceil(k * 512.0 / 12)), y1 = int(std::floor((k + 1) * 512.0 / 12));
+    EXPECT_GT(max_in(d, 0, y0, 512, y1), 200) << "greeting " << k;
+  }
+}
+
+TEST(TextureFiles, TitleBandLimitsAndEdgesAreDark) {
+  struct Atlas {
+    const char* name;
+    std::vector<double> limits;
+  };
+  const Atlas atlases[] = {{"kpadcv.jpg", {0.25, 0.375, 0.5, 0.625}},
+                           {"fa2wab.jpg", {0.125, 0.25, 0.5, 0.625, 0.75}}};
+  for (const Atlas& a : atlases) {
+    const Decoded& d = texture(a.name);
+    ASSERT_TRUE(d.ok) << a.name;
+    for (double t : a.limits) {
+      int y = int(std::lround(t * d.height));
+      EXPECT_LE(max_in(d, 0, y - 4, d.width, y + 4), kDark) << a.name << " limit " << t;
+    }
+    EXPECT_LE(max_in(d, 0, 0, d.width, 4), kDark) << a.name << " top";
+    EXPECT_LE(max_in(d, 0, d.height - 4, d.width, d.height), kDark) << a.name << " bottom";
+    EXPECT_LE(max_in(d, 0, 0, 4, d.height), kDark) << a.name << " left";
+    EXPECT_LE(max_in(d, d.width - 4, 0, d.width, d.height), kDark) << a.name << " right";
+  }
+}
+
+TEST(TextureFiles, FramedImagesHaveDarkBorders) {
+  for (const char* name : {"crossh2.jpg", "loppu.jpg", "lumavihr.jpg"}) {
+    const Decoded& d = texture(name);
+    ASSERT_TRUE(d.ok) << name;
+    int n = d.width;
+    EXPECT_LE(max_in(d, 0, 0, n, 2), kDark) << name;
+    EXPECT_LE(max_in(d, 0, n - 2, n, n), kDark) << name;
+    EXPECT_LE(max_in(d, 0, 0, 2, n), kDark) << name;
+    EXPECT_LE(max_in(d, n - 2, 0, n, n), kDark) << name;
+  }
+}
+
+TEST(TextureFiles, ClosingPictureLeavesTheCaptionAreaDark) {
+  const Decoded& d = texture("loppu.jpg");
+  ASSERT_TRUE(d.ok);
+  // Captions 24-31 are added at x 0.47-1, y 0.2-0.7.
+  EXPECT_LT(mean_lum(d, int(0.47 * 512), int(0.2 * 512), 512, int(0.7 * 512)), 0.06f);
+}
+
+TEST(TextureFiles, CrystalRegionUnderTheMultiplyIsAClearTint) {
+  const Decoded& d = texture("crysenvi.jpg");
+  ASSERT_TRUE(d.ok);
+  // [0.5, 0.6]^2 of 256: texels 128..153.
+  double r = 0, g = 0, b = 0;
+  float lo = 1, hi = 0;
+  for (int y = 128; y < 154; ++y)
+    for (int x = 128; x < 154; ++x) {
+      r += d.channel(x, y, 0);
+      g += d.channel(x, y, 1);
+      b += d.channel(x, y, 2);
+      lo = std::min(lo, d.lum(x, y));
+      hi = std::max(hi, d.lum(x, y));
+    }
+  double n = 26.0 * 26.0 * 255;
+  r /= n, g /= n, b /= n;
+  double mean = 0.299 * r + 0.587 * g + 0.114 * b;
+  EXPECT_GT(mean, 0.2);
+  EXPECT_LT(mean, 0.8);
+  EXPECT_GT(lo, 0.05f) << "a black texel vanishes under the multiply";
+  EXPECT_LT(hi, 0.97f) << "a white texel vanishes under the multiply";
+  EXPECT_GT(std::max({r, g, b}) - std::min({r, g, b}), 0.05) << "grey, not a tint";
+}
+
+TEST(TextureFiles, StyleAtlasCentreTexelIsAColour) {
+  const Decoded& d = texture("3dstylee.jpg");
+  ASSERT_TRUE(d.ok);
+  // The picture zooms open from texel (128, 128); linear filtering at s = t = 0.5 averages
+  // texels 127 and 128 on both axes.
+  float centre = d.lum(128, 128);
+  float average = (d.lum(127, 127) + d.lum(128, 127) + d.lum(127, 128) + d.lum(128, 128)) / 4;
+  for (float v : {centre, average}) {
+    EXPECT_GT(v, 0.06f);
+    EXPECT_LT(v, 0.94f);
+  }
+}
+
+TEST(TextureFiles, GlyphGridCornerShownByTheNoiseSnippetHoldsGlyphs) {
+  const Decoded& d = texture("text1.jpg");
+  ASSERT_TRUE(d.ok);
+  int edge = int(std::ceil(0.1625 * d.width)), bright = 0, dark = 0;
+  for (int y = 0; y < edge; ++y)
+    for (int x = 0; x < edge; ++x) {
+      if (d.lum(x, y) > 0.5f) ++bright;
+      if (d.lum(x, y) < 0.1f) ++dark;
+    }
+  EXPECT_GT(bright, edge * edge / 20) << "glyph texels";
+  EXPECT_GT(dark, edge * edge / 3) << "background texels";
+}
+
+TEST(TextureFiles, InterferenceCornersAreMidBright) {
+  // At the instants the shells shrink to one texel they show the four corners' average.
+  const Decoded& d = texture("interfer.jpg");
+  ASSERT_TRUE(d.ok);
+  int n = d.width - 1;
+  float avg = (d.lum(0, 0) + d.lum(n, 0) + d.lum(0, n) + d.lum(n, n)) / 4;
+  EXPECT_GT(avg, 0.2f);
+  EXPECT_LT(avg, 0.85f);
+}
+
+TEST(TextureFiles, EnvironmentSkyIsInTheBottomHalf) {
+  // Upward-facing surfaces reflect the bottom half of a sphere map: the lit sky belongs there.
+  for (const char* name : {"redenvi.jpg", "red4envi.jpg", "red6envi.jpg", "blueenvi.jpg"}) {
+    const Decoded& d = texture(name);
+    ASSERT_TRUE(d.ok);
+    int n = d.width;
+    // Just inside the disc, straight above and below the centre.
+    float up = mean_lum(d, n / 2 - 20, n * 3 / 4, n / 2 + 20, n * 7 / 8);
+    float down = mean_lum(d, n / 2 - 20, n / 8, n / 2 + 20, n / 4);
+    EXPECT_GT(up, down) << name;
+  }
+}
+
+// ImageMagick decodes every file on its own as an 8-bit 3-channel sRGB JPEG of the right size.
+TEST(TextureFiles, IndependentDecoderAgrees) {
+  for (const Expected& e : kTextures) {
+    std::string cmd = "identify -format '%m %w %h %z %[colorspace] %[channels]' '" + data_dir() +
+                      "/" + e.name + "' 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[256] = {};
+    size_t n = std::fread(buf, 1, sizeof buf - 1, p);
+    int status = pclose(p);
+    std::string out(buf, n);
+    ASSERT_EQ(status, 0) << e.name << ": " << out;
+    std::string want = "JPEG " + std::to_string(e.size) + " " + std::to_string(e.size) + " 8 sRGB srgb";
+    EXPECT_EQ(out.substr(0, want.size()), want) << e.name << ": " << out;
+  }
+}
+
+}  // namespace
