@@ -1,0 +1,80 @@
+// The depth-warp approach: the meshes arrive through the far plane, so the first part of the
+// scene shows only the warped picture and its overlays.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "assets/meshes.h"
+#include "scenes/scenes.h"
+#include "scenes_b/scene_run.h"
+#include "toolkit/warp.h"
+
+namespace {
+
+class DepthWarpApproach : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!open_demo_context()) GTEST_SKIP() << "no headless OpenGL context";
+  }
+  // Draws the scene at t from the given warp grid, with or without meshes 17 and 18.
+  Frame draw(float t, const float (&grid)[21 * 41][2], bool meshes) {
+    std::memcpy(warp_grid, grid, sizeof warp_grid);
+    if (!meshes) {
+      for (int list : {17, 18}) {
+        glNewList(list, GL_COMPILE);
+        glEndList();
+      }
+    }
+    EXPECT_EQ(run_scene(scene_depth_warp_approach, t), GLenum(GL_NO_ERROR)) << "t = " << t;
+    if (!meshes) {
+      for (int list : {17, 18}) {
+        const MeshData& mesh = mesh_data(list);
+        compile_mesh(list, mesh.positions, mesh.normals, mesh.indices, mesh.index_count);
+      }
+    }
+    return read_frame();
+  }
+};
+
+// Runs the scene from its start at 60 frames a second up to t, so the warp grid is where the
+// scene's own frames leave it; returns that grid in `grid`.
+void run_up_to(float t, float (&grid)[21 * 41][2]) {
+  for (double s = 0; s < t; s += 139.0 / 960.0 / 60.0)
+    EXPECT_EQ(run_scene(scene_depth_warp_approach, static_cast<float>(s)), GLenum(GL_NO_ERROR));
+  std::memcpy(grid, warp_grid, sizeof grid);
+}
+
+struct ApproachCase {
+  float t;
+  bool meshes_visible;
+};
+
+class DepthWarpArrival : public DepthWarpApproach,
+                         public ::testing::WithParamInterface<ApproachCase> {};
+
+// While the eye is farther than about 6 units the meshes lie beyond the far plane: the frame
+// is exactly the one drawn without them. Once they are through, they change a large area.
+TEST_P(DepthWarpArrival, TheMeshesShowOnlyOnceTheyAreInsideTheFarPlane) {
+  const ApproachCase c = GetParam();
+  float grid[21 * 41][2];
+  run_up_to(c.t, grid);
+  const Frame with_meshes = draw(c.t, grid, true);
+  const Frame without = draw(c.t, grid, false);
+  char name[64];
+  snprintf(name, sizeof name, "depth_warp_approach_t%.2f", c.t);
+  save_frame(with_meshes, name);
+  if (c.meshes_visible) {
+    EXPECT_GT(changed_pixels(with_meshes, without, 8), 640 * 480 / 50) << "t = " << c.t;
+  } else {
+    EXPECT_EQ(changed_pixels(with_meshes, without, 0), 0) << "t = " << c.t;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Approach, DepthWarpArrival,
+                         ::testing::Values(ApproachCase{0.05f, false}, ApproachCase{0.2f, false},
+                                           ApproachCase{0.38f, false}, ApproachCase{0.8f, true},
+                                           ApproachCase{1.5f, true}, ApproachCase{1.95f, true}));
+
+}  // namespace
