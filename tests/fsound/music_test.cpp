@@ -137,15 +137,17 @@ INSTANTIATE_TEST_SUITE_P(Table, FailureTest, testing::ValuesIn(kFailures),
 
 // exit() at any moment of playback ends with the status asked for, with the component's
 // threads still running: paused, just un-paused, and in mid-play, without a device and with
-// SDL's dummy device.
+// SDL's dummy device. Nothing is printed on the way, also with the system's own audio driver
+// (on a machine without sound its libraries have complaints to print).
 struct ExitCase {
   const char* label;
-  const char* audio_driver;
-  int play_ms;  // -1: exit while still paused
+  const char* audio_driver;  // null: SDL's choice
+  int play_ms;               // -1: exit while still paused
   int status;
 };
 
 const ExitCase kExits[] = {
+    {"DefaultDriverWhilePaused", nullptr, -1, 0},
     {"NoDeviceWhilePaused", "lumatide-no-such-driver", -1, 0},
     {"NoDeviceAtUnpause", "lumatide-no-such-driver", 0, 0},
     {"NoDeviceAfter3ms", "lumatide-no-such-driver", 3, 0},
@@ -166,7 +168,11 @@ TEST_P(ExitTest, ExitWhilePlayingKeepsItsStatus) {
   write_file(data.file("lumatide.mp3"), encode_mp3(make_chirp(44100, 2, 2 * 44100), 128));
   for (int round = 0; round < 5; ++round) {
     const ChildResult result = run_child([&] {
-      setenv("SDL_AUDIODRIVER", exit_case.audio_driver, 1);
+      if (exit_case.audio_driver) {
+        setenv("SDL_AUDIODRIVER", exit_case.audio_driver, 1);
+      } else {
+        unsetenv("SDL_AUDIODRIVER");
+      }
       start_music(run_dir(), data.path);
       require(music_channel >= 0, "no channel for the music");
       if (exit_case.play_ms >= 0) {
@@ -177,6 +183,7 @@ TEST_P(ExitTest, ExitWhilePlayingKeepsItsStatus) {
     });
     EXPECT_EQ(result.status, exit_case.status) << "round " << round << ": " << result.err;
     EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
   }
 }
 

@@ -356,6 +356,40 @@ Uint16 device_buffer_frames(int rate) {
   return frames;
 }
 
+// Standard error is pointed at /dev/null while SDL sets up audio: without a device the
+// system's audio libraries print complaints of their own, and a failed FSOUND_Init must pass
+// without a message. FSOUND_Init runs at start-up, before the caller has other threads.
+int silence_stderr() {
+  const int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) dup2(null, 2);
+  if (null >= 0) close(null);
+  return saved;
+}
+
+void restore_stderr(int saved) {
+  if (saved < 0) return;
+  dup2(saved, 2);
+  close(saved);
+}
+
+// Opens SDL's audio output for the mixer; false when there is no usable device.
+bool open_device(int rate) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
+  SDL_AudioSpec wanted = {};
+  wanted.freq = rate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 2;
+  wanted.samples = device_buffer_frames(rate);
+  wanted.callback = fill_device;
+  // No obtained spec: SDL converts to whatever the device really plays.
+  if (SDL_OpenAudio(&wanted, nullptr) < 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -374,18 +408,10 @@ extern "C" {
   restart_pacing();
   pthread_mutex_unlock(&state_lock);
 
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
-  SDL_AudioSpec wanted = {};
-  wanted.freq = mixrate;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 2;
-  wanted.samples = device_buffer_frames(mixrate);
-  wanted.callback = fill_device;
-  // No obtained spec: SDL converts to whatever the device really plays.
-  if (SDL_OpenAudio(&wanted, nullptr) < 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  }
+  const int saved_stderr = silence_stderr();
+  const bool opened = open_device(mixrate);
+  restore_stderr(saved_stderr);
+  if (!opened) return false;
   pthread_mutex_lock(&state_lock);
   device_open = true;
   pthread_mutex_unlock(&state_lock);
