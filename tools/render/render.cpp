@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
   int taken = 0;
   const double step = count > 1 ? (b - a) / (count - 1) : 0;
   run(a, b, fps, [&](long, double t) {
-    // Each sheet frame is the first frame at or after its time (half a frame early is close).
-    if (taken >= count || t + 0.5 / fps * patterns_per_second < a + taken * step) return;
+    // Each sheet frame is the first frame within one frame of its time.
+    if (taken >= count || t + 1.0 / fps * patterns_per_second <= a + taken * step) return;
     read_rgb(rgb);
     const int cx = taken % columns, cy = taken / columns;
     for (int y = 0; y < thumb_h; ++y)
