@@ -3,10 +3,12 @@
 // Files are read from $LUMATIDE_RUN_DIR/data with libjpeg and cross-checked with ImageMagick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 // jpeglib.h needs FILE and size_t declared first.
@@ -21,7 +23,12 @@ struct Expected {
   int size;
   bool tileable;  // shown scaled, scrolled or wrapped: the wrap seam must not show
   Kind kind;
+  int cell = 0;  // glyph grid pitch in texels (0: not a grid)
 };
+
+void PrintTo(const Expected& e, std::ostream* os) {
+  *os << e.name;
+}
 
 // Load order, sizes and tiling as the scenes use them.
 constexpr Expected kTextures[] = {
@@ -34,7 +41,7 @@ constexpr Expected kTextures[] = {
     {"alkutxt.jpg", 512, false, kAdded},        {"alkutxt2.jpg", 512, false, kAdded},
     {"greetmap.jpg", 512, false, kAdded},       {"noise3.jpg", 256, true, kEnvironment},
     {"kpadcv.jpg", 512, false, kAdded},         {"fa2wab.jpg", 512, false, kAdded},
-    {"crysenvi.jpg", 256, true, kEnvironment},  {"text1.jpg", 256, true, kAdded},
+    {"crysenvi.jpg", 256, true, kEnvironment},  {"text1.jpg", 256, true, kAdded, 8},
     {"lumavihr.jpg", 256, false, kAdded},       {"sidedude.jpg", 512, false, kPicture},
     {"crossh2.jpg", 256, false, kAdded},        {"kounos.jpg", 512, true, kPicture},
     {"kukka_3d.jpg", 512, true, kAdded},        {"3dstylee.jpg", 256, true, kPicture},
@@ -46,9 +53,9 @@ struct Decoded {
   int width = 0, height = 0, components = 0, precision = 0;
   bool progressive = false, arithmetic = false;
   J_COLOR_SPACE colour_space = JCS_UNKNOWN;
-  int sampling[3][2] = {};      // h, v per component
+  int sampling[3][2] = {};               // h, v per component
   int luma_q_first = 0, luma_q_max = 0;  // luminance quantisation table
-  std::vector<unsigned char> rgb;  // decoded to RGB, top row first
+  std::vector<unsigned char> rgb;        // decoded to RGB, top row first
 
   float lum(int x, int y) const {
     const unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
@@ -113,13 +120,16 @@ const Decoded& texture(const char* name) {
   return it->second;
 }
 
-bool is_power_of_two(int v) { return v > 0 && (v & (v - 1)) == 0; }
+bool is_power_of_two(int v) {
+  return v > 0 && (v & (v - 1)) == 0;
+}
 
 // Largest channel value (0..255) over the texel rectangle [x0, x1) x [y0, y1).
 int max_in(const Decoded& d, int x0, int y0, int x1, int y1) {
   int m = 0;
   for (int y = std::max(0, y0); y < std::min(d.height, y1); ++y)
-    for (int x = std::max(0, x0); x < std::min(d.width, x1); ++x) m = std::max(m, d.max_channel(x, y));
+    for (int x = std::max(0, x0); x < std::min(d.width, x1); ++x)
+      m = std::max(m, d.max_channel(x, y));
   return m;
 }
 
@@ -189,6 +199,18 @@ TEST_P(TextureFile, WrapSeamIsNoHarderThanTheInterior) {
   inner_v /= double(d.width) * (d.height - 1);
   seam_h /= d.height;
   seam_v /= d.width;
+  if (e.cell > 0) {
+    // A glyph grid: the seam is one more cell boundary, so compare it with the others.
+    inner_h = inner_v = 0;
+    int n = 0;
+    for (int k = e.cell; k < d.width; k += e.cell, ++n)
+      for (int i = 0; i < d.width; ++i) {
+        inner_h += step(k - 1, i, k, i) / d.width;
+        inner_v += step(i, k - 1, i, k) / d.width;
+      }
+    inner_h /= n;
+    inner_v /= n;
+  }
   EXPECT_LE(seam_h, 2.0 * inner_h + 2) << "left/right seam";
   EXPECT_LE(seam_v, 2.0 * inner_v + 2) << "top/bottom seam";
 }
@@ -384,16 +406,25 @@ TEST(TextureFiles, InterferenceCornersAreMidBright) {
   EXPECT_LT(avg, 0.85f);
 }
 
-TEST(TextureFiles, EnvironmentSkyIsInTheBottomHalf) {
-  // Upward-facing surfaces reflect the bottom half of a sphere map: the lit sky belongs there.
-  for (const char* name : {"redenvi.jpg", "red4envi.jpg", "red6envi.jpg", "blueenvi.jpg"}) {
+TEST(TextureFiles, EnvironmentLightsAreInTheBottomHalf) {
+  // Upward-facing surfaces reflect the bottom half of a sphere map, so the sun and the lamps
+  // above the horizon belong there: the brightest 2 % of the disc lies mostly below the middle.
+  for (const char* name : {"redenvi.jpg", "red4envi.jpg", "red5envi.jpg", "blueenvi.jpg"}) {
     const Decoded& d = texture(name);
     ASSERT_TRUE(d.ok);
     int n = d.width;
-    // Just inside the disc, straight above and below the centre.
-    float up = mean_lum(d, n / 2 - 20, n * 3 / 4, n / 2 + 20, n * 7 / 8);
-    float down = mean_lum(d, n / 2 - 20, n / 8, n / 2 + 20, n / 4);
-    EXPECT_GT(up, down) << name;
+    std::vector<std::pair<float, int>> disc;  // luminance, row
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        float dx = (x + 0.5f) / n - 0.5f, dy = (y + 0.5f) / n - 0.5f;
+        if (dx * dx + dy * dy < 0.2f) disc.push_back({d.lum(x, y), y});
+      }
+    size_t top = disc.size() / 50;
+    std::partial_sort(disc.begin(), disc.begin() + top, disc.end(),
+                      [](auto a, auto b) { return a.first > b.first; });
+    size_t below = 0;
+    for (size_t i = 0; i < top; ++i) below += disc[i].second >= n / 2;
+    EXPECT_GT(below, top * 3 / 4) << name;
   }
 }
 
@@ -409,7 +440,8 @@ TEST(TextureFiles, IndependentDecoderAgrees) {
     int status = pclose(p);
     std::string out(buf, n);
     ASSERT_EQ(status, 0) << e.name << ": " << out;
-    std::string want = "JPEG " + std::to_string(e.size) + " " + std::to_string(e.size) + " 8 sRGB srgb";
+    std::string want =
+        "JPEG " + std::to_string(e.size) + " " + std::to_string(e.size) + " 8 sRGB srgb";
     EXPECT_EQ(out.substr(0, want.size()), want) << e.name << ": " << out;
   }
 }

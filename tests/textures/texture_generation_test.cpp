@@ -72,7 +72,8 @@ TEST(Noise, FbmIsCentredAndBounded) {
 TEST(Filters, BlurAndResampleKeepTheMean) {
   Image img = make_image(64, 64);
   for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) img.at(x, y) = {float((x * 7 + y * 3) % 11) / 10, float(x) / 64, 0};
+    for (int x = 0; x < 64; ++x)
+      img.at(x, y) = {float((x * 7 + y * 3) % 11) / 10, float(x) / 64, 0};
   Rgb before = mean_colour(img, 0, 0, 64, 64);
   Image blurred = img;
   blur(blurred, 3, true);

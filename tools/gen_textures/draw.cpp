@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-static int wrap_index(int i, int n) { return ((i % n) + n) % n; }
+static int wrap_index(int i, int n) {
+  return ((i % n) + n) % n;
+}
 
 static float segment_distance(Point p, Point a, Point b) {
   float vx = b.x - a.x, vy = b.y - a.y;
@@ -113,10 +115,9 @@ Plane coverage_from_distance(const Plane& distance) {
 }
 
 void stamp(Image& img, const Plane& mask, int x, int y, Rgb colour, bool wrap) {
-  for_box(img.width, img.height, x, y, x + mask.width, y + mask.height, wrap,
-          [&](int bx, int by, int tx, int ty) {
-            img.at(tx, ty) += colour * mask.at(bx - x, by - y);
-          });
+  for_box(
+      img.width, img.height, x, y, x + mask.width, y + mask.height, wrap,
+      [&](int bx, int by, int tx, int ty) { img.at(tx, ty) += colour * mask.at(bx - x, by - y); });
 }
 
 void paint(Image& img, const Plane& mask, int x, int y, Rgb colour, bool wrap) {

@@ -24,7 +24,8 @@ Rgb shade_environment(const EnvLook& look, std::span<const LightPanel> panels, V
     // Lines on the floor plane one unit below the eye, fading toward the horizon where they
     // would alias into noise.
     float fx = d.x / -y, fz = d.z / -y;
-    float dist = std::min(grid_distance(fx, look.grid_spacing), grid_distance(fz, look.grid_spacing));
+    float dist =
+        std::min(grid_distance(fx, look.grid_spacing), grid_distance(fz, look.grid_spacing));
     float width = look.grid_line * (1 + 2 / -y * 0.05f);
     float line = smoothstep(width, width * 0.3f, dist);
     c += look.grid * (line * smoothstep(0.02f, 0.3f, -y));
@@ -43,8 +44,7 @@ Rgb shade_environment(const EnvLook& look, std::span<const LightPanel> panels, V
 
   if (look.lamp_count > 0) {
     for (int i = 0; i < look.lamp_count; ++i) {
-      Vec3 lamp_dir =
-          direction_from_angles(360.0f * i / look.lamp_count + 7, look.lamp_elevation);
+      Vec3 lamp_dir = direction_from_angles(360.0f * i / look.lamp_count + 7, look.lamp_elevation);
       float a = angle_between_deg(d, lamp_dir) / look.lamp_size_deg;
       c += look.lamp * (std::exp(-a * a) + 0.15f * std::exp(-a * 0.5f));
     }

@@ -10,27 +10,27 @@
 
 // A soft-edged rectangle of light in angle space (degrees).
 struct LightPanel {
-  float azimuth, elevation;   // centre; azimuth 0 faces the viewer (+z), 90 is +x
+  float azimuth, elevation;  // centre; azimuth 0 faces the viewer (+z), 90 is +x
   float half_width, half_height;
   Rgb colour;
-  float softness;             // fraction of the half-size over which the edge fades
+  float softness;  // fraction of the half-size over which the edge fades
 };
 
 struct EnvLook {
   Rgb zenith, sky_horizon, ground_horizon, nadir;
   Rgb horizon_glow;
-  float horizon_width;        // in units of direction y
-  Rgb grid;                   // floor grid lines (black: none)
-  float grid_spacing;         // floor units, the floor lies one unit below the eye
-  float grid_line;            // line half-width, floor units
-  Rgb cloud;                  // cloud colour (black: none)
+  float horizon_width;  // in units of direction y
+  Rgb grid;             // floor grid lines (black: none)
+  float grid_spacing;   // floor units, the floor lies one unit below the eye
+  float grid_line;      // line half-width, floor units
+  Rgb cloud;            // cloud colour (black: none)
   float cloud_scale, cloud_cover;
   Rgb sun;
   float sun_azimuth, sun_elevation, sun_size_deg, sun_halo_deg;
-  Rgb lamp;                   // ring of lamps (black: none)
+  Rgb lamp;  // ring of lamps (black: none)
   int lamp_count;
   float lamp_elevation, lamp_size_deg;
-  float grain;                // relative brightness modulation by fine 3D noise
+  float grain;  // relative brightness modulation by fine 3D noise
   uint32_t seed;
 };
 

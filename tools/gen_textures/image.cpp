@@ -18,8 +18,12 @@ Plane make_plane(int width, int height, float fill) {
   return p;
 }
 
-static int wrap_index(int i, int n) { return ((i % n) + n) % n; }
-static int clamp_index(int i, int n) { return std::clamp(i, 0, n - 1); }
+static int wrap_index(int i, int n) {
+  return ((i % n) + n) % n;
+}
+static int clamp_index(int i, int n) {
+  return std::clamp(i, 0, n - 1);
+}
 
 template <typename T, typename Grid>
 static T sample_grid(const Grid& g, const std::vector<T>& v, float x, float y, bool wrap) {
@@ -65,31 +69,32 @@ static void resample_grid(Grid& dst, std::vector<T>& dv, const Grid& src,
   if (dst.width >= src.width && dst.height >= src.height) {
     for (int y = 0; y < dst.height; ++y)
       for (int x = 0; x < dst.width; ++x)
-        dv[size_t(y) * dst.width + x] =
-            sample_grid(src, sv, (x + 0.5f) * src.width / dst.width,
-                        (y + 0.5f) * src.height / dst.height, false);
+        dv[size_t(y) * dst.width + x] = sample_grid(src, sv, (x + 0.5f) * src.width / dst.width,
+                                                    (y + 0.5f) * src.height / dst.height, false);
     return;
   }
   // Reduce rows first (src.height x dst.width), then columns.
   std::vector<T> tmp(size_t(src.height) * dst.width);
   for (int y = 0; y < src.height; ++y)
-    reduce_line(&sv[size_t(y) * src.width], src.width, 1, &tmp[size_t(y) * dst.width],
-                dst.width, 1);
+    reduce_line(&sv[size_t(y) * src.width], src.width, 1, &tmp[size_t(y) * dst.width], dst.width,
+                1);
   for (int x = 0; x < dst.width; ++x)
     reduce_line(&tmp[x], src.height, dst.width, &dv[x], dst.height, dst.width);
 }
 
-void resample(Image& dst, const Image& src) { resample_grid(dst, dst.pixels, src, src.pixels); }
-void resample(Plane& dst, const Plane& src) { resample_grid(dst, dst.values, src, src.values); }
+void resample(Image& dst, const Image& src) {
+  resample_grid(dst, dst.pixels, src, src.pixels);
+}
+void resample(Plane& dst, const Plane& src) {
+  resample_grid(dst, dst.values, src, src.values);
+}
 
 // One running-sum box pass of half-width r along a line of n values spaced `stride` apart.
 template <typename T>
 static void box_line(T* line, int n, int stride, int r, bool wrap, std::vector<T>& scratch) {
   scratch.resize(n);
   for (int i = 0; i < n; ++i) scratch[i] = line[size_t(i) * stride];
-  auto at = [&](int i) -> const T& {
-    return scratch[wrap ? wrap_index(i, n) : clamp_index(i, n)];
-  };
+  auto at = [&](int i) -> const T& { return scratch[wrap ? wrap_index(i, n) : clamp_index(i, n)]; };
   T sum = scratch[0] * 0.0f;
   for (int i = -r; i <= r; ++i) sum = sum + at(i);
   float inv = 1.0f / (2 * r + 1);
@@ -114,7 +119,9 @@ static void blur_grid(std::vector<T>& v, int w, int h, float sigma, bool wrap) {
 void blur(Image& img, float sigma, bool wrap) {
   blur_grid(img.pixels, img.width, img.height, sigma, wrap);
 }
-void blur(Plane& p, float sigma, bool wrap) { blur_grid(p.values, p.width, p.height, sigma, wrap); }
+void blur(Plane& p, float sigma, bool wrap) {
+  blur_grid(p.values, p.width, p.height, sigma, wrap);
+}
 
 void add(Image& dst, const Image& src, float gain) {
   for (size_t i = 0; i < dst.pixels.size(); ++i) dst.pixels[i] += src.pixels[i] * gain;

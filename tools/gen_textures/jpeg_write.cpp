@@ -4,6 +4,7 @@
 #include <cstdio>
 // jpeglib.h needs FILE declared first.
 #include <jpeglib.h>
+
 #include <vector>
 
 void to_rgb8(const Image& img, unsigned char* out) {

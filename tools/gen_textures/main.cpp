@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
 
   auto start = Clock::now();
   std::atomic<size_t> next{0};
-  unsigned workers = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(),
-                                                     unsigned(jobs.size())));
+  unsigned workers =
+      std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), unsigned(jobs.size())));
   std::vector<std::thread> pool;
   for (unsigned w = 0; w < workers; ++w)
     pool.emplace_back([&] {

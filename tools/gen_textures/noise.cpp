@@ -25,8 +25,12 @@ float hash_unit(int32_t x, int32_t y, int32_t z, uint32_t seed) {
   return float(hash4(x, y, z, seed) >> 8) * (1.0f / 16777216.0f);
 }
 
-static float fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
-static int wrap(int i, int n) { return ((i % n) + n) % n; }
+static float fade(float t) {
+  return t * t * t * (t * (t * 6 - 15) + 10);
+}
+static int wrap(int i, int n) {
+  return ((i % n) + n) % n;
+}
 
 // Unit gradient for a lattice point: one of 16 evenly spaced directions.
 static float grad2(int ix, int iy, uint32_t seed, float dx, float dy) {
@@ -97,18 +101,30 @@ CellHit cellular2(float u, float v, int cells, uint32_t seed) {
 // Gradient for a 3D lattice point: one of the 12 cube-edge directions.
 static float grad3(int ix, int iy, int iz, uint32_t seed, float dx, float dy, float dz) {
   switch (hash4(ix, iy, iz, seed) % 12) {
-    case 0: return dx + dy;
-    case 1: return -dx + dy;
-    case 2: return dx - dy;
-    case 3: return -dx - dy;
-    case 4: return dx + dz;
-    case 5: return -dx + dz;
-    case 6: return dx - dz;
-    case 7: return -dx - dz;
-    case 8: return dy + dz;
-    case 9: return -dy + dz;
-    case 10: return dy - dz;
-    default: return -dy - dz;
+    case 0:
+      return dx + dy;
+    case 1:
+      return -dx + dy;
+    case 2:
+      return dx - dy;
+    case 3:
+      return -dx - dy;
+    case 4:
+      return dx + dz;
+    case 5:
+      return -dx + dz;
+    case 6:
+      return dx - dz;
+    case 7:
+      return -dx - dz;
+    case 8:
+      return dy + dz;
+    case 9:
+      return -dy + dz;
+    case 10:
+      return dy - dz;
+    default:
+      return -dy - dz;
   }
 }
 

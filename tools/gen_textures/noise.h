@@ -18,9 +18,9 @@ float gradient_noise2(float x, float y, int period, uint32_t seed);
 
 // Fractal sum for tile coordinates (u, v): periodic with period 1 on both axes.
 struct Fbm {
-  int cells;       // lattice cells across one tile at the first octave
-  int octaves;     // each octave doubles the cell count
-  float gain;      // amplitude ratio between octaves (0.5 = classic)
+  int cells;    // lattice cells across one tile at the first octave
+  int octaves;  // each octave doubles the cell count
+  float gain;   // amplitude ratio between octaves (0.5 = classic)
   uint32_t seed;
 };
 // Sum of octaves normalised by the total amplitude: about -1..1, mean 0.
@@ -30,9 +30,9 @@ float ridged2(float u, float v, const Fbm& f);
 
 // Tileable Worley noise: one feature point per cell of a cells x cells grid over the tile.
 struct CellHit {
-  float f1, f2;      // distances to the nearest and second-nearest feature, in cell units
-  uint32_t id;       // hash of the nearest feature's cell (stable per cell)
-  float px, py;      // nearest feature point, tile units (may lie outside 0..1 by wrapping)
+  float f1, f2;  // distances to the nearest and second-nearest feature, in cell units
+  uint32_t id;   // hash of the nearest feature's cell (stable per cell)
+  float px, py;  // nearest feature point, tile units (may lie outside 0..1 by wrapping)
 };
 CellHit cellular2(float u, float v, int cells, uint32_t seed);
 

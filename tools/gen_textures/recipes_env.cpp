@@ -20,31 +20,60 @@ constexpr Rgb kHot{1.0f, 0.86f, 0.62f};
 constexpr Rgb kBlack{0, 0, 0};
 
 // redenvi: a red sky over a gridded floor, a low sun and two softboxes.
-constexpr EnvLook kRedLook{
-    .zenith = kBlood, .sky_horizon = kOrange * 0.9f, .ground_horizon = kRed * 0.6f,
-    .nadir = kBlood * 0.3f, .horizon_glow = kHot * 0.9f, .horizon_width = 0.035f,
-    .grid = kOrange * 0.8f, .grid_spacing = 1.0f, .grid_line = 0.035f,
-    .cloud = kRed * 0.9f, .cloud_scale = 2.5f, .cloud_cover = 0.05f,
-    .sun = kHot * 2.5f, .sun_azimuth = -35, .sun_elevation = 22, .sun_size_deg = 5,
-    .sun_halo_deg = 12, .lamp = kBlack, .lamp_count = 0, .lamp_elevation = 0,
-    .lamp_size_deg = 1, .grain = 0.12f, .seed = 11};
+constexpr EnvLook kRedLook{.zenith = kBlood,
+                           .sky_horizon = kOrange * 0.9f,
+                           .ground_horizon = kRed * 0.6f,
+                           .nadir = kBlood * 0.3f,
+                           .horizon_glow = kHot * 0.9f,
+                           .horizon_width = 0.035f,
+                           .grid = kOrange * 0.8f,
+                           .grid_spacing = 1.0f,
+                           .grid_line = 0.035f,
+                           .cloud = kRed * 0.9f,
+                           .cloud_scale = 2.5f,
+                           .cloud_cover = 0.05f,
+                           .sun = kHot * 2.5f,
+                           .sun_azimuth = -35,
+                           .sun_elevation = 22,
+                           .sun_size_deg = 5,
+                           .sun_halo_deg = 12,
+                           .lamp = kBlack,
+                           .lamp_count = 0,
+                           .lamp_elevation = 0,
+                           .lamp_size_deg = 1,
+                           .grain = 0.12f,
+                           .seed = 11};
 constexpr LightPanel kRedPanels[] = {
     {60, 38, 16, 10, kHot * 1.3f, 0.25f},
     {150, 25, 22, 6, kOrange * 1.2f, 0.4f},
     {-130, 50, 10, 14, kHot * 0.8f, 0.3f},
 };
-constexpr Panorama kRedPano{-20, 70, 0.03f};
+constexpr Panorama kRedPano{-20, 70, 0.25f};
 
 // red2envi: a crimson studio lit by long horizontal strip lights over a dark floor.
-constexpr EnvLook kRed2Look{
-    .zenith = Rgb{0.10f, 0.0f, 0.03f}, .sky_horizon = Rgb{0.75f, 0.06f, 0.18f},
-    .ground_horizon = Rgb{0.35f, 0.02f, 0.08f}, .nadir = kBlack,
-    .horizon_glow = Rgb{1.0f, 0.45f, 0.5f} * 0.7f, .horizon_width = 0.02f,
-    .grid = Rgb{0.9f, 0.2f, 0.35f} * 0.5f, .grid_spacing = 0.5f, .grid_line = 0.02f,
-    .cloud = kBlack, .cloud_scale = 0, .cloud_cover = 0,
-    .sun = Rgb{1.0f, 0.8f, 0.85f} * 1.5f, .sun_azimuth = 100, .sun_elevation = 60,
-    .sun_size_deg = 3, .sun_halo_deg = 8, .lamp = kBlack, .lamp_count = 0,
-    .lamp_elevation = 0, .lamp_size_deg = 1, .grain = 0.1f, .seed = 21};
+constexpr EnvLook kRed2Look{.zenith = Rgb{0.10f, 0.0f, 0.03f},
+                            .sky_horizon = Rgb{0.75f, 0.06f, 0.18f},
+                            .ground_horizon = Rgb{0.35f, 0.02f, 0.08f},
+                            .nadir = kBlack,
+                            .horizon_glow = Rgb{1.0f, 0.45f, 0.5f} * 0.7f,
+                            .horizon_width = 0.02f,
+                            .grid = Rgb{0.9f, 0.2f, 0.35f} * 0.5f,
+                            .grid_spacing = 0.5f,
+                            .grid_line = 0.02f,
+                            .cloud = kBlack,
+                            .cloud_scale = 0,
+                            .cloud_cover = 0,
+                            .sun = Rgb{1.0f, 0.8f, 0.85f} * 1.5f,
+                            .sun_azimuth = 100,
+                            .sun_elevation = 60,
+                            .sun_size_deg = 3,
+                            .sun_halo_deg = 8,
+                            .lamp = kBlack,
+                            .lamp_count = 0,
+                            .lamp_elevation = 0,
+                            .lamp_size_deg = 1,
+                            .grain = 0.1f,
+                            .seed = 21};
 constexpr LightPanel kRed2Panels[] = {
     {0, 12, 170, 1.6f, Rgb{1.0f, 0.55f, 0.6f} * 1.4f, 0.5f},
     {0, 27, 170, 2.2f, Rgb{1.0f, 0.35f, 0.4f} * 1.1f, 0.5f},
@@ -52,81 +81,154 @@ constexpr LightPanel kRed2Panels[] = {
     {-60, 8, 9, 30, Rgb{1.0f, 0.7f, 0.7f} * 0.9f, 0.3f},
     {80, 8, 6, 25, Rgb{1.0f, 0.7f, 0.7f} * 0.7f, 0.3f},
 };
-constexpr Panorama kRed2Pano{30, 60, 0.0f};
+constexpr Panorama kRed2Pano{30, 60, 0.25f};
 
 // red3envi: a dim, smoky red room with one small lamp (it is layered additively many times).
-constexpr EnvLook kRed3Look{
-    .zenith = Rgb{0.03f, 0.0f, 0.0f}, .sky_horizon = kDeepRed * 0.7f,
-    .ground_horizon = kDeepRed * 0.35f, .nadir = kBlack, .horizon_glow = kRed * 0.35f,
-    .horizon_width = 0.06f, .grid = kBlack, .grid_spacing = 0, .grid_line = 0,
-    .cloud = kDeepRed * 0.8f, .cloud_scale = 3.5f, .cloud_cover = -0.1f,
-    .sun = kOrange * 1.2f, .sun_azimuth = 30, .sun_elevation = 40, .sun_size_deg = 3,
-    .sun_halo_deg = 10, .lamp = kBlack, .lamp_count = 0, .lamp_elevation = 0,
-    .lamp_size_deg = 1, .grain = 0.2f, .seed = 31};
+constexpr EnvLook kRed3Look{.zenith = Rgb{0.03f, 0.0f, 0.0f},
+                            .sky_horizon = kDeepRed * 0.7f,
+                            .ground_horizon = kDeepRed * 0.35f,
+                            .nadir = kBlack,
+                            .horizon_glow = kRed * 0.35f,
+                            .horizon_width = 0.06f,
+                            .grid = kBlack,
+                            .grid_spacing = 0,
+                            .grid_line = 0,
+                            .cloud = kDeepRed * 0.8f,
+                            .cloud_scale = 3.5f,
+                            .cloud_cover = -0.1f,
+                            .sun = kOrange * 1.2f,
+                            .sun_azimuth = 30,
+                            .sun_elevation = 40,
+                            .sun_size_deg = 3,
+                            .sun_halo_deg = 10,
+                            .lamp = kBlack,
+                            .lamp_count = 0,
+                            .lamp_elevation = 0,
+                            .lamp_size_deg = 1,
+                            .grain = 0.2f,
+                            .seed = 31};
 constexpr LightPanel kRed3Panels[] = {
     {-90, 15, 8, 20, kRed * 0.5f, 0.6f},
 };
 
 // red4envi: an orange-red hall with a wall of tall windows and a bright floor grid.
-constexpr EnvLook kRed4Look{
-    .zenith = kBlood * 1.5f, .sky_horizon = kRed * 0.8f, .ground_horizon = kOrange * 0.45f,
-    .nadir = kBlood * 0.5f, .horizon_glow = kHot * 0.6f, .horizon_width = 0.05f,
-    .grid = kHot * 0.6f, .grid_spacing = 0.7f, .grid_line = 0.03f,
-    .cloud = kBlack, .cloud_scale = 0, .cloud_cover = 0,
-    .sun = kHot * 2.0f, .sun_azimuth = 170, .sun_elevation = 35, .sun_size_deg = 6,
-    .sun_halo_deg = 15, .lamp = kBlack, .lamp_count = 0, .lamp_elevation = 0,
-    .lamp_size_deg = 1, .grain = 0.1f, .seed = 41};
+constexpr EnvLook kRed4Look{.zenith = kBlood * 1.5f,
+                            .sky_horizon = kRed * 0.8f,
+                            .ground_horizon = kOrange * 0.45f,
+                            .nadir = kBlood * 0.5f,
+                            .horizon_glow = kHot * 0.6f,
+                            .horizon_width = 0.05f,
+                            .grid = kHot * 0.6f,
+                            .grid_spacing = 0.7f,
+                            .grid_line = 0.03f,
+                            .cloud = kBlack,
+                            .cloud_scale = 0,
+                            .cloud_cover = 0,
+                            .sun = kHot * 2.0f,
+                            .sun_azimuth = 170,
+                            .sun_elevation = 35,
+                            .sun_size_deg = 6,
+                            .sun_halo_deg = 15,
+                            .lamp = kBlack,
+                            .lamp_count = 0,
+                            .lamp_elevation = 0,
+                            .lamp_size_deg = 1,
+                            .grain = 0.1f,
+                            .seed = 41};
 constexpr LightPanel kRed4Panels[] = {
-    {-45, 30, 9, 22, kHot * 1.2f, 0.2f},  {-20, 30, 9, 22, kHot * 1.3f, 0.2f},
-    {5, 30, 9, 22, kHot * 1.4f, 0.2f},    {30, 30, 9, 22, kHot * 1.3f, 0.2f},
-    {55, 30, 9, 22, kHot * 1.2f, 0.2f},   {100, 60, 25, 8, kOrange * 1.0f, 0.4f},
+    {-45, 30, 9, 22, kHot * 1.2f, 0.2f},     {-20, 30, 9, 22, kHot * 1.3f, 0.2f},
+    {5, 30, 9, 22, kHot * 1.4f, 0.2f},       {30, 30, 9, 22, kHot * 1.3f, 0.2f},
+    {55, 30, 9, 22, kHot * 1.2f, 0.2f},      {100, 60, 25, 8, kOrange * 1.0f, 0.4f},
     {-120, 20, 30, 4, kOrange * 0.9f, 0.4f},
 };
-constexpr Panorama kRed4Pano{10, 65, 0.1f};
+constexpr Panorama kRed4Pano{10, 65, 0.25f};
 
 // red5envi: a dark scarlet arena ringed by golden lamps.
-constexpr EnvLook kRed5Look{
-    .zenith = kBlack, .sky_horizon = kDeepRed, .ground_horizon = kRed * 0.7f,
-    .nadir = kBlood, .horizon_glow = kOrange * 0.8f, .horizon_width = 0.03f,
-    .grid = kRed * 0.6f, .grid_spacing = 1.3f, .grid_line = 0.05f,
-    .cloud = kBlack, .cloud_scale = 0, .cloud_cover = 0,
-    .sun = kHot * 1.8f, .sun_azimuth = 0, .sun_elevation = 80, .sun_size_deg = 8,
-    .sun_halo_deg = 20, .lamp = Rgb{1.0f, 0.75f, 0.35f} * 1.6f, .lamp_count = 12,
-    .lamp_elevation = 18, .lamp_size_deg = 3.5f, .grain = 0.12f, .seed = 51};
+constexpr EnvLook kRed5Look{.zenith = kBlack,
+                            .sky_horizon = kDeepRed,
+                            .ground_horizon = kRed * 0.7f,
+                            .nadir = kBlood,
+                            .horizon_glow = kOrange * 0.8f,
+                            .horizon_width = 0.03f,
+                            .grid = kRed * 0.6f,
+                            .grid_spacing = 1.3f,
+                            .grid_line = 0.05f,
+                            .cloud = kBlack,
+                            .cloud_scale = 0,
+                            .cloud_cover = 0,
+                            .sun = kHot * 1.8f,
+                            .sun_azimuth = 0,
+                            .sun_elevation = 80,
+                            .sun_size_deg = 8,
+                            .sun_halo_deg = 20,
+                            .lamp = Rgb{1.0f, 0.75f, 0.35f} * 1.6f,
+                            .lamp_count = 12,
+                            .lamp_elevation = 18,
+                            .lamp_size_deg = 3.5f,
+                            .grain = 0.12f,
+                            .seed = 51};
 constexpr LightPanel kRed5Panels[] = {
     {0, 45, 180, 1.2f, kOrange * 0.6f, 0.6f},
 };
 
 // red6envi: a blazing sunset, the sun on the horizon under banks of cloud.
-constexpr EnvLook kRed6Look{
-    .zenith = Rgb{0.12f, 0.01f, 0.04f}, .sky_horizon = Rgb{1.0f, 0.5f, 0.12f},
-    .ground_horizon = Rgb{0.45f, 0.06f, 0.02f}, .nadir = kBlack,
-    .horizon_glow = kHot * 1.2f, .horizon_width = 0.08f,
-    .grid = kBlack, .grid_spacing = 0, .grid_line = 0,
-    .cloud = Rgb{0.55f, 0.08f, 0.05f}, .cloud_scale = 1.8f, .cloud_cover = -0.05f,
-    .sun = kHot * 3.0f, .sun_azimuth = 10, .sun_elevation = 3, .sun_size_deg = 7,
-    .sun_halo_deg = 25, .lamp = kBlack, .lamp_count = 0, .lamp_elevation = 0,
-    .lamp_size_deg = 1, .grain = 0.1f, .seed = 61};
+constexpr EnvLook kRed6Look{.zenith = Rgb{0.12f, 0.01f, 0.04f},
+                            .sky_horizon = Rgb{1.0f, 0.5f, 0.12f},
+                            .ground_horizon = Rgb{0.45f, 0.06f, 0.02f},
+                            .nadir = kBlack,
+                            .horizon_glow = kHot * 1.2f,
+                            .horizon_width = 0.08f,
+                            .grid = kBlack,
+                            .grid_spacing = 0,
+                            .grid_line = 0,
+                            .cloud = Rgb{0.55f, 0.08f, 0.05f},
+                            .cloud_scale = 1.8f,
+                            .cloud_cover = -0.05f,
+                            .sun = kHot * 3.0f,
+                            .sun_azimuth = 10,
+                            .sun_elevation = 3,
+                            .sun_size_deg = 7,
+                            .sun_halo_deg = 25,
+                            .lamp = kBlack,
+                            .lamp_count = 0,
+                            .lamp_elevation = 0,
+                            .lamp_size_deg = 1,
+                            .grain = 0.1f,
+                            .seed = 61};
 constexpr LightPanel kRed6Panels[] = {
     {-100, 40, 14, 9, kHot * 0.9f, 0.3f},
 };
 
 // blueenvi: a cold blue room, white-blue softboxes, cyan floor grid.
-constexpr EnvLook kBlueLook{
-    .zenith = Rgb{0.01f, 0.03f, 0.15f}, .sky_horizon = Rgb{0.25f, 0.55f, 0.95f},
-    .ground_horizon = Rgb{0.05f, 0.15f, 0.40f}, .nadir = Rgb{0.0f, 0.01f, 0.05f},
-    .horizon_glow = Rgb{0.7f, 0.9f, 1.0f} * 0.8f, .horizon_width = 0.03f,
-    .grid = Rgb{0.3f, 0.8f, 1.0f} * 0.7f, .grid_spacing = 0.8f, .grid_line = 0.03f,
-    .cloud = Rgb{0.3f, 0.45f, 0.8f}, .cloud_scale = 2.2f, .cloud_cover = 0.1f,
-    .sun = Rgb{0.85f, 0.95f, 1.0f} * 2.2f, .sun_azimuth = 40, .sun_elevation = 30,
-    .sun_size_deg = 4, .sun_halo_deg = 12, .lamp = kBlack, .lamp_count = 0,
-    .lamp_elevation = 0, .lamp_size_deg = 1, .grain = 0.12f, .seed = 71};
+constexpr EnvLook kBlueLook{.zenith = Rgb{0.01f, 0.03f, 0.15f},
+                            .sky_horizon = Rgb{0.25f, 0.55f, 0.95f},
+                            .ground_horizon = Rgb{0.05f, 0.15f, 0.40f},
+                            .nadir = Rgb{0.0f, 0.01f, 0.05f},
+                            .horizon_glow = Rgb{0.7f, 0.9f, 1.0f} * 0.8f,
+                            .horizon_width = 0.03f,
+                            .grid = Rgb{0.3f, 0.8f, 1.0f} * 0.7f,
+                            .grid_spacing = 0.8f,
+                            .grid_line = 0.03f,
+                            .cloud = Rgb{0.3f, 0.45f, 0.8f},
+                            .cloud_scale = 2.2f,
+                            .cloud_cover = 0.1f,
+                            .sun = Rgb{0.85f, 0.95f, 1.0f} * 2.2f,
+                            .sun_azimuth = 40,
+                            .sun_elevation = 30,
+                            .sun_size_deg = 4,
+                            .sun_halo_deg = 12,
+                            .lamp = kBlack,
+                            .lamp_count = 0,
+                            .lamp_elevation = 0,
+                            .lamp_size_deg = 1,
+                            .grain = 0.12f,
+                            .seed = 71};
 constexpr LightPanel kBluePanels[] = {
     {-60, 35, 14, 10, Rgb{0.8f, 0.9f, 1.0f} * 1.2f, 0.25f},
     {140, 20, 20, 5, Rgb{0.4f, 0.7f, 1.0f} * 1.1f, 0.4f},
     {-150, 55, 9, 12, Rgb{0.6f, 0.8f, 1.0f} * 0.8f, 0.3f},
 };
-constexpr Panorama kBluePano{-40, 70, 0.0f};
+constexpr Panorama kBluePano{-40, 70, 0.25f};
 
 // A small four-rayed star with a halo, for the corner redenvi opens on.
 void add_star(Image& img, Point c, float size, Rgb colour) {
@@ -187,9 +289,13 @@ struct WaterLook {
   float caustic_scale, thread_width;
   uint32_t seed;
 };
-constexpr WaterLook kWater{
-    Rgb{0.0f, 0.05f, 0.10f}, Rgb{0.05f, 0.35f, 0.45f}, Rgb{0.6f, 1.0f, 0.95f},
-    Rgb{0.85f, 1.0f, 1.0f}, 3.2f, 0.09f, 81};
+constexpr WaterLook kWater{Rgb{0.0f, 0.05f, 0.10f},
+                           Rgb{0.05f, 0.35f, 0.45f},
+                           Rgb{0.6f, 1.0f, 0.95f},
+                           Rgb{0.85f, 1.0f, 1.0f},
+                           3.2f,
+                           0.09f,
+                           81};
 
 Rgb shade_water(const WaterLook& w, Vec3 d) {
   float up = d.y;
@@ -204,7 +310,7 @@ Rgb shade_water(const WaterLook& w, Vec3 d) {
   float thread2 = smoothstep(w.thread_width * 0.8f, 0.0f, fine.f2 - fine.f1);
   c += w.caustic * (0.75f * thread + 0.3f * thread2) * (0.4f + 0.6f * smoothstep(-0.6f, 0.8f, up));
   // The sky window (Snell's cone) overhead and a few light shafts.
-  c += w.sky * (1.4f * smoothstep(0.75f, 0.92f, up));
+  c += w.sky * (0.7f * smoothstep(0.88f, 0.98f, up));
   float az = std::atan2(d.x, d.z);
   float shafts = std::pow(0.5f + 0.5f * std::sin(az * 7 + 2 * fbm3(d * 2.0f, 2, 0.5f, w.seed)), 6);
   c += w.caustic * (0.25f * shafts * smoothstep(-0.2f, 0.7f, up));
@@ -219,10 +325,14 @@ struct CrystalLook {
   float facet_scale, edge_width;
   uint32_t seed;
 };
-constexpr CrystalLook kCrystal{Rgb{0.20f, 0.10f, 0.45f}, Rgb{0.25f, 0.55f, 0.70f},
-                               Rgb{0.85f, 0.75f, 0.95f}, Rgb{0.9f, 0.95f, 1.0f}, 3.0f, 0.06f,
+constexpr CrystalLook kCrystal{Rgb{0.20f, 0.10f, 0.45f},
+                               Rgb{0.25f, 0.55f, 0.70f},
+                               Rgb{0.85f, 0.75f, 0.95f},
+                               Rgb{0.9f, 0.95f, 1.0f},
+                               3.0f,
+                               0.06f,
                                91};
-constexpr Panorama kCrystalPano{0, 70, 0.0f};
+constexpr Panorama kCrystalPano{0, 70, 0.25f};
 
 Rgb shade_crystal(const CrystalLook& k, Vec3 d) {
   CellHit h = cellular3(d * k.facet_scale, k.seed);
@@ -240,7 +350,8 @@ Rgb shade_crystal(const CrystalLook& k, Vec3 d) {
 }  // namespace
 
 void make_watenvi(Image& out) {
-  render_sphere_map(out, [](Vec3 d) { return shade_water(kWater, d); }, 3);
+  render_sphere_map(
+      out, [](Vec3 d) { return shade_water(kWater, d); }, 3);
   soft_clip(out, 0.8f);
 }
 

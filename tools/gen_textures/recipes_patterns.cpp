@@ -19,7 +19,9 @@ float torus_distance(float u, float v, float cu, float cv) {
 }
 
 // Wrapped offset of u from c, in -0.5..0.5.
-float wrapped(float u, float c) { return u - c - std::round(u - c); }
+float wrapped(float u, float c) {
+  return u - c - std::round(u - c);
+}
 
 template <typename Fn>
 void for_each_texel(Image& img, Fn fn) {
@@ -42,23 +44,27 @@ void for_each_texel_ss(Image& img, int n, Fn fn) {
 }
 
 struct RingSource {
-  float u, v;     // centre, tile units
-  float rings;    // rings per tile unit of distance
+  float u, v;   // centre, tile units
+  float rings;  // rings per tile unit of distance
   float weight;
 };
 
 // --- interfer: three ring sources interfering, one of them centred on the tile corner ---
-constexpr RingSource kInterferSources[] = {
-    {0.0f, 0.0f, 26, 1.0f}, {0.5f, 0.5f, 26, 1.0f}, {0.27f, 0.71f, 31, 0.8f}, {0.77f, 0.18f, 31, 0.8f}};
+constexpr RingSource kInterferSources[] = {{0.0f, 0.0f, 26, 1.0f},
+                                           {0.5f, 0.5f, 26, 1.0f},
+                                           {0.27f, 0.71f, 31, 0.8f},
+                                           {0.77f, 0.18f, 31, 0.8f}};
 constexpr Rgb kInterferDark{0.01f, 0.01f, 0.04f};
-constexpr Rgb kInterferStops[] = {{0.05f, 0.08f, 0.35f}, {0.2f, 0.5f, 1.0f}, {1.0f, 0.55f, 0.15f},
-                                  {1.0f, 0.95f, 0.85f}};
+constexpr Rgb kInterferStops[] = {
+    {0.05f, 0.08f, 0.35f}, {0.2f, 0.5f, 1.0f}, {1.0f, 0.55f, 0.15f}, {1.0f, 0.95f, 0.85f}};
 
 // --- inf3envi: two ring sets a little apart beat into moiré fringes ---
-constexpr RingSource kInf3Sources[] = {{0.47f, 0.47f, 34, 1.0f}, {0.53f, 0.53f, 34, 1.0f},
-                                       {0.0f, 0.5f, 22, 0.5f}, {0.5f, 0.0f, 22, 0.5f}};
-constexpr Rgb kInf3Stops[] = {{0.02f, 0.0f, 0.06f}, {0.35f, 0.05f, 0.55f}, {0.1f, 0.8f, 0.8f},
-                              {0.9f, 1.0f, 0.95f}};
+constexpr RingSource kInf3Sources[] = {{0.47f, 0.47f, 34, 1.0f},
+                                       {0.53f, 0.53f, 34, 1.0f},
+                                       {0.0f, 0.5f, 22, 0.5f},
+                                       {0.5f, 0.0f, 22, 0.5f}};
+constexpr Rgb kInf3Stops[] = {
+    {0.02f, 0.0f, 0.06f}, {0.35f, 0.05f, 0.55f}, {0.1f, 0.8f, 0.8f}, {0.9f, 1.0f, 0.95f}};
 
 float ring_field(std::span<const RingSource> sources, float u, float v) {
   float sum = 0, total = 0;
@@ -80,6 +86,9 @@ void make_interfer(Image& out) {
     Rgb c = ramp(kInterferStops, 4, bright * (0.7f + 0.5f * h));
     return mix(kInterferDark, c, smoothstep(0.03f, 0.35f, bright));
   });
+  // The shells shrink to the corner texels at some instants: a soft glow keeps them lit.
+  add_spot(out, {0, 0}, 0.025f * out.width, Rgb{0.35f, 0.45f, 0.8f}, true);
+  soft_clip(out, 0.9f);
 }
 
 void make_inf3envi(Image& out) {
@@ -100,42 +109,51 @@ struct SphereRings {
   float rings_a, rings_b;  // rings per radian
   Rgb dark, glow;
 };
-const SphereRings kInterfr2{normalize({0.3f, 0.8f, 0.5f}), normalize({-0.5f, 0.2f, 0.85f}), 18,
-                            21, Rgb{0.01f, 0.01f, 0.03f}, Rgb{0.9f, 0.55f, 0.2f}};
+const SphereRings kInterfr2{normalize({0.3f, 0.8f, 0.5f}), normalize({-0.5f, 0.2f, 0.85f}), 18, 21,
+                            Rgb{0.01f, 0.01f, 0.03f},      Rgb{0.9f, 0.55f, 0.2f}};
 }  // namespace
 
 void make_interfr2(Image& out) {
   const SphereRings& k = kInterfr2;
-  render_sphere_map(out, [&](Vec3 d) {
-    float a = std::acos(std::clamp(dot(d, k.axis_a), -1.0f, 1.0f));
-    float b = std::acos(std::clamp(dot(d, k.axis_b), -1.0f, 1.0f));
-    float ra = 0.5f + 0.5f * std::cos(k.rings_a * a), rb = 0.5f + 0.5f * std::cos(k.rings_b * b);
-    float both = std::pow(ra * rb, 2.0f);
-    Rgb cool{0.15f, 0.35f, 0.9f};
-    Rgb c = k.dark + k.glow * (0.7f * both) + cool * (0.12f * std::pow(ra, 4.0f));
-    return c * (0.55f + 0.45f * smoothstep(-0.8f, 0.8f, d.y));
-  }, 3);
+  render_sphere_map(
+      out,
+      [&](Vec3 d) {
+        float a = std::acos(std::clamp(dot(d, k.axis_a), -1.0f, 1.0f));
+        float b = std::acos(std::clamp(dot(d, k.axis_b), -1.0f, 1.0f));
+        float ra = 0.5f + 0.5f * std::cos(k.rings_a * a),
+              rb = 0.5f + 0.5f * std::cos(k.rings_b * b);
+        float both = std::pow(ra * rb, 2.0f);
+        Rgb cool{0.15f, 0.35f, 0.9f};
+        Rgb c = k.dark + k.glow * (0.7f * both) + cool * (0.12f * std::pow(ra, 4.0f));
+        return c * (0.55f + 0.45f * smoothstep(-0.8f, 0.8f, d.y));
+      },
+      3);
   soft_clip(out, 0.8f);
 }
 
 namespace {
-// smoketex: domain-warped ridged fBm wisps over a soft cloudy base.
-constexpr Fbm kSmokeWarpA{3, 4, 0.5f, 121};
-constexpr Fbm kSmokeWarpB{3, 4, 0.5f, 122};
-constexpr Fbm kSmokeRidges{4, 5, 0.55f, 123};
-constexpr Fbm kSmokeBase{2, 5, 0.5f, 124};
+// smoketex: fBm warped twice by fBm (p + w r(p + w q(p))) folds the noise into billows and
+// thin curling filaments; grey shades with a faint warm/cool split, stored as colour.
+constexpr Fbm kSmokeQ{2, 5, 0.5f, 121}, kSmokeQ2{2, 5, 0.5f, 122};
+constexpr Fbm kSmokeR{3, 5, 0.5f, 123}, kSmokeR2{3, 5, 0.5f, 124};
+constexpr Fbm kSmokeF{3, 5, 0.55f, 125};
+constexpr float kSmokeWarp = 0.22f;  // tile units per unit of warp noise
+constexpr Rgb kSmokeDark{0.10f, 0.10f, 0.11f}, kSmokeMid{0.55f, 0.54f, 0.52f};
+constexpr Rgb kSmokeLight{1.0f, 0.98f, 0.95f}, kSmokeCool{0.75f, 0.8f, 0.9f};
 }  // namespace
 
 void make_smoketex(Image& out) {
   for_each_texel(out, [](float u, float v) {
-    float qx = fbm2(u, v, kSmokeWarpA), qy = fbm2(u, v, kSmokeWarpB);
-    float ridge = ridged2(u + 0.18f * qx, v + 0.18f * qy, kSmokeRidges);
-    float base = 0.5f + 0.5f * fbm2(u + 0.1f * qy, v + 0.1f * qx, kSmokeBase);
-    float wisps = std::pow(ridge, 5.0f);
-    float g = 0.12f + 0.45f * base * base + 0.85f * wisps * (0.4f + base);
-    return Rgb{g * 1.02f, g, g * 0.97f};
+    float qx = fbm2(u, v, kSmokeQ), qy = fbm2(u + 0.52f, v + 0.13f, kSmokeQ2);
+    float rx = fbm2(u + kSmokeWarp * qx + 0.17f, v + kSmokeWarp * qy + 0.92f, kSmokeR);
+    float ry = fbm2(u + kSmokeWarp * qx + 0.83f, v + kSmokeWarp * qy + 0.28f, kSmokeR2);
+    float f = 0.5f + 0.5f * fbm2(u + kSmokeWarp * rx, v + kSmokeWarp * ry, kSmokeF);
+    float density = clamp01((f - 0.3f) * 2.2f);
+    Rgb c = mix(kSmokeDark, kSmokeMid, density);
+    c = mix(c, kSmokeCool, clamp01(std::hypot(qx, qy) * 0.6f) * 0.35f);
+    c = mix(c, kSmokeLight, clamp01(density * density * 1.3f) * clamp01(std::fabs(rx) * 2.5f));
+    return c * (0.55f + 1.0f * density);
   });
-  blur(out, 0.6f, true);
   soft_clip(out, 0.85f);
 }
 
@@ -143,8 +161,8 @@ namespace {
 // noise3: hue from a slow field, value from a finer one, a faint cellular sparkle.
 constexpr Fbm kNoiseHue{2, 3, 0.5f, 131};
 constexpr Fbm kNoiseValue{8, 5, 0.6f, 132};
-constexpr Rgb kNoiseHues[] = {{1.0f, 0.15f, 0.1f},  {1.0f, 0.6f, 0.1f}, {0.8f, 0.1f, 0.7f},
-                              {0.15f, 0.3f, 1.0f},  {0.1f, 0.9f, 0.8f}, {1.0f, 0.15f, 0.1f}};
+constexpr Rgb kNoiseHues[] = {{1.0f, 0.15f, 0.1f}, {1.0f, 0.6f, 0.1f}, {0.8f, 0.1f, 0.7f},
+                              {0.15f, 0.3f, 1.0f}, {0.1f, 0.9f, 0.8f}, {1.0f, 0.15f, 0.1f}};
 }  // namespace
 
 void make_noise3(Image& out) {
@@ -163,8 +181,11 @@ namespace {
 // warm palette and crossed by faint cellular glints.
 constexpr Fbm kKounosWarp{3, 5, 0.55f, 141};
 constexpr Fbm kKounosShade{4, 4, 0.5f, 142};
-constexpr Rgb kKounosStops[] = {{0.10f, 0.02f, 0.12f}, {0.55f, 0.08f, 0.25f}, {0.95f, 0.40f, 0.12f},
-                                {0.20f, 0.45f, 0.60f}, {0.10f, 0.02f, 0.12f}};
+constexpr Rgb kKounosStops[] = {{0.10f, 0.02f, 0.12f},
+                                {0.55f, 0.08f, 0.25f},
+                                {0.95f, 0.40f, 0.12f},
+                                {0.20f, 0.45f, 0.60f},
+                                {0.10f, 0.02f, 0.12f}};
 }  // namespace
 
 void make_kounos(Image& out) {
@@ -185,10 +206,10 @@ namespace {
 // kukka_3d: raised flowers. Each flower is two rings of petals around a domed heart; the
 // height field is shaded by a light from the top left, petals tinted from base to tip.
 struct Flower {
-  float u, v;           // centre, tile units
-  float radius;         // tile units
+  float u, v;    // centre, tile units
+  float radius;  // tile units
   int petals;
-  float twist;          // rotation, radians
+  float twist;  // rotation, radians
   Rgb base, tip, heart;
 };
 constexpr Rgb kCrimson{0.75f, 0.05f, 0.12f}, kPink{1.0f, 0.55f, 0.65f}, kGold{1.0f, 0.75f, 0.2f};
@@ -273,8 +294,9 @@ void make_kukka_3d(Image& out) {
       Vec3 half = normalize(light + Vec3{0, 0, 1});
       float spec = std::pow(std::max(0.0f, dot(normal, half)), 30.0f);
       float covered = smoothstep(0.0f, 0.05f, height.at(x, y));
-      out.at(x, y) = (albedo.at(x, y) * (0.25f + 0.85f * diffuse) + Rgb{1, 0.95f, 0.9f} * (0.5f * spec)) *
-                     covered;
+      out.at(x, y) =
+          (albedo.at(x, y) * (0.25f + 0.85f * diffuse) + Rgb{1, 0.95f, 0.9f} * (0.5f * spec)) *
+          covered;
     }
   // A faint glow around the blooms on the black ground.
   add_glow(out, out, 6, 0.25f, true);

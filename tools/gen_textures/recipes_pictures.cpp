@@ -34,13 +34,19 @@ void add_text_centred(Image& img, const char* font_file, const char* text, float
 
 namespace {
 struct Emblem {
-  float ring_radius;       // texels at 256
+  float ring_radius;  // texels at 256
   int wave_lines;
   float wave_amplitude, wave_spacing;
   Rgb ring, wave_crest, wave_deep, sun;
 };
-constexpr Emblem kEmblem{100, 7, 18, 8, {1.0f, 0.55f, 0.15f}, {0.85f, 0.97f, 1.0f},
-                         {0.1f, 0.3f, 1.0f}, {1.0f, 0.6f, 0.2f}};
+constexpr Emblem kEmblem{100,
+                         7,
+                         18,
+                         8,
+                         {1.0f, 0.55f, 0.15f},
+                         {0.85f, 0.97f, 1.0f},
+                         {0.1f, 0.3f, 1.0f},
+                         {1.0f, 0.6f, 0.2f}};
 }  // namespace
 
 void make_lumavihr(Image& out) {
@@ -92,8 +98,8 @@ const std::vector<Point> kProfile = {
     {432, 360}, {430, 400}, {400, 440}, {360, 480}, {640, 480}, {640, 430}, {590, 400},
     {566, 362}, {566, 318}, {584, 262}, {586, 200}, {574, 130}, {546, 80},  {510, 56},
 };
-constexpr Rgb kNight[] = {{0.02f, 0.02f, 0.10f}, {0.06f, 0.03f, 0.16f}, {0.03f, 0.02f, 0.07f},
-                          {0.01f, 0.01f, 0.03f}};
+constexpr Rgb kNight[] = {
+    {0.02f, 0.02f, 0.10f}, {0.06f, 0.03f, 0.16f}, {0.03f, 0.02f, 0.07f}, {0.01f, 0.01f, 0.03f}};
 constexpr Rgb kScanTop{0.3f, 0.8f, 1.0f}, kScanBottom{0.9f, 0.2f, 0.7f};
 constexpr Rgb kContour{1.0f, 0.7f, 0.35f};
 constexpr int kScanPitch = 6;  // pixels between lines of light
@@ -151,12 +157,12 @@ void make_sidedude(Image& out) {
 // ---------------------------------------------------------------- aeaeni: picture of sound
 
 namespace {
-constexpr Rgb kDaySky[] = {{1.0f, 0.85f, 0.45f}, {1.0f, 0.55f, 0.55f}, {0.75f, 0.5f, 0.9f},
-                           {0.35f, 0.75f, 0.95f}};
+constexpr Rgb kDaySky[] = {
+    {1.0f, 0.85f, 0.45f}, {1.0f, 0.55f, 0.55f}, {0.75f, 0.5f, 0.9f}, {0.35f, 0.75f, 0.95f}};
 constexpr int kBars = 32;
 struct Waveform {
   float centre_y, amplitude;
-  float cycles[3];    // across the screen
+  float cycles[3];  // across the screen
   float weights[3];
   Rgb colour;
 };
@@ -221,13 +227,18 @@ void make_aeaeni(Image& out) {
 
 namespace {
 struct Seascape {
-  float horizon_y;      // fraction of the height
-  Point moon;           // fractions of the screen
-  float moon_radius;    // pixels at 640 x 480
+  float horizon_y;    // fraction of the height
+  Point moon;         // fractions of the screen
+  float moon_radius;  // pixels at 640 x 480
   Rgb sky_low, moon_colour, water_glint, tide;
 };
-constexpr Seascape kSea{0.64f, {0.26f, 0.3f}, 34, {0.18f, 0.05f, 0.22f}, {1.0f, 0.9f, 0.75f},
-                        {1.0f, 0.75f, 0.45f}, {0.35f, 0.6f, 1.0f}};
+constexpr Seascape kSea{0.64f,
+                        {0.26f, 0.3f},
+                        34,
+                        {0.18f, 0.05f, 0.22f},
+                        {1.0f, 0.9f, 0.75f},
+                        {1.0f, 0.75f, 0.45f},
+                        {0.35f, 0.6f, 1.0f}};
 }  // namespace
 
 void make_loppu(Image& out) {
@@ -235,50 +246,69 @@ void make_loppu(Image& out) {
   Image art = make_image(kScreenW, kScreenH);
   const float hy = k.horizon_y * kScreenH;
   const Point moon{k.moon.x * kScreenW, k.moon.y * kScreenH};
-  // Sky glowing toward the horizon, dark water below it.
+  // Sky: a glow around the moon and a band along the horizon, both dying out to the right;
+  // the water below is a darker copy of the sky.
   for (int y = 0; y < kScreenH; ++y)
     for (int x = 0; x < kScreenW; ++x) {
-      float above = (hy - y) / hy;
-      Rgb c = y < hy ? k.sky_low * std::exp(-3.0f * above) : k.sky_low * 0.25f;
-      art.at(x, y) = c;
+      float dm = std::hypot(x - moon.x, (y - moon.y) * 1.3f) / kScreenW;
+      float band = std::exp(-std::fabs(y - hy) / 40) * std::exp(-x / 150.0f);
+      Rgb sky = k.sky_low * (1.0f * std::exp(-dm * 8.0f) + 1.1f * band);
+      art.at(x, y) = y < hy ? sky : sky * 0.35f;
     }
-  add_spot(art, moon, k.moon_radius * 3.5f, k.moon_colour * 0.18f, false);
-  Image disc = make_image(kScreenW, kScreenH);
+  // Stars in the upper left.
+  for (int i = 0; i < 60; ++i) {
+    float x = hash_unit(i, 0, 0, 402) * 300, y = hash_unit(i, 1, 0, 402) * (hy - 40);
+    if (std::hypot(x - moon.x, y - moon.y) < k.moon_radius * 2) continue;
+    float b = hash_unit(i, 2, 0, 402);
+    add_spot(art, {x, y}, 0.7f + b, Rgb{0.75f, 0.8f, 1.0f} * (0.5f * b), false);
+  }
+  // The moon: a disc shaded with soft maria, inside a halo.
+  add_spot(art, moon, k.moon_radius * 2.5f, k.moon_colour * 0.22f, false);
+  Fbm maria{3, 4, 0.5f, 403};
   for (int y = 0; y < kScreenH; ++y)
     for (int x = 0; x < kScreenW; ++x) {
-      float d = std::hypot(x + 0.5f - moon.x, y + 0.5f - moon.y);
-      disc.at(x, y) = k.moon_colour * clamp01(k.moon_radius - d);
+      float dx = x + 0.5f - moon.x, dy = y + 0.5f - moon.y;
+      float cover = clamp01(k.moon_radius - std::hypot(dx, dy));
+      if (cover <= 0) continue;
+      float n = fbm2(0.5f + dx / 256, 0.5f + dy / 256, maria);
+      art.at(x, y) += k.moon_colour * (cover * (0.85f - 0.25f * std::max(0.0f, n)));
     }
-  add(art, disc, 1.0f);
-  // The moon's path: glints on the water that widen toward the viewer.
-  for (int y = int(hy) + 2; y < kScreenH; y += 3) {
+  // The moon's path: short glints on the water, concentrated under the moon and spreading
+  // toward the viewer.
+  for (int y = int(hy) + 2; y < kScreenH; y += 2) {
     float near = (y - hy) / (kScreenH - hy);
-    float half = 12 + 90 * near;
-    for (int i = 0; i < 9; ++i) {
-      float x = moon.x + half * (2 * hash_unit(y, i, 0, 401) - 1);
-      float len = 3 + 14 * near * hash_unit(y, i, 1, 401);
-      float b = (1 - 0.6f * near) * hash_unit(y, i, 2, 401);
-      add_line(art, {x - len, float(y)}, {x + len, float(y)}, k.water_glint * b,
-               {0.5f, 0, 0}, false);
+    float spread = 12 + 70 * near;
+    for (int i = 0; i < 12; ++i) {
+      float g = hash_unit(y, i, 0, 401) + hash_unit(y, i, 3, 401) - 1;  // triangular -1..1
+      float x = moon.x + spread * g;
+      float len = 2 + 10 * near * hash_unit(y, i, 1, 401);
+      float b = (1 - 0.5f * near) * (1 - std::fabs(g)) * hash_unit(y, i, 2, 401);
+      add_line(art, {x - len, float(y)}, {x + len, float(y)}, k.water_glint * (1.2f * b),
+               {0.3f, 0, 0}, false);
     }
   }
-  // The tide: three lines of light rolling in along the lower left.
-  for (int i = 0; i < 3; ++i) {
+  // The tide: lines of light rolling in along the lower left, fading at their ends.
+  for (int i = 0; i < 4; ++i) {
+    Image crest_img = make_image(kScreenW, kScreenH);
     std::vector<Point> crest;
-    for (int x = 0; x <= 300; x += 4) {
-      float y = hy + 40 + 32 * i + 8 * std::sin(x * 0.03f + i * 1.7f) - x * 0.05f;
+    for (int x = 0; x <= 330; x += 3) {
+      float y = hy + 30 + 38 * i + 7 * std::sin(x * 0.028f + i * 1.7f) - x * 0.06f;
       crest.push_back({float(x), y});
     }
-    add_polyline(art, crest, false, k.tide * (0.8f - 0.2f * i), {1.0f, 5, 0.4f}, false);
+    add_polyline(crest_img, crest, false, k.tide * (0.9f - 0.15f * i), {0.9f, 5, 0.4f}, false);
+    for (int y = 0; y < kScreenH; ++y)
+      for (int x = 0; x < kScreenW; ++x)
+        crest_img.at(x, y) = crest_img.at(x, y) * smoothstep(340, 200, float(x));
+    add(art, crest_img, 1.0f);
   }
   add_glow(art, art, 8, 0.3f, false);
   // The caption area (right of x 0.45, between y 0.15 and 0.75) stays dark.
   for (int y = 0; y < kScreenH; ++y)
     for (int x = 0; x < kScreenW; ++x) {
       float fx = (x + 0.5f) / kScreenW, fy = (y + 0.5f) / kScreenH;
-      float keep = 1 - smoothstep(0.40f, 0.47f, fx) * smoothstep(0.10f, 0.17f, fy) *
-                           smoothstep(0.80f, 0.73f, fy);
-      art.at(x, y) = art.at(x, y) * (0.08f + 0.92f * keep);
+      float keep = 1 - smoothstep(0.34f, 0.46f, fx) * smoothstep(0.05f, 0.17f, fy) *
+                           smoothstep(0.85f, 0.73f, fy);
+      art.at(x, y) = art.at(x, y) * (0.05f + 0.95f * keep);
     }
   add_text_centred(art, "DejaVuSans.ttf", "lumatide", 18, 560, 440, Rgb{0.5f, 0.45f, 0.6f});
   soft_clip(art, 0.85f);

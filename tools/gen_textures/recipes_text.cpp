@@ -31,24 +31,48 @@ struct CaptionCell {
 
 // Lines 0-15 (alkutxt.jpg) and 16-31 (alkutxt2.jpg), in line order.
 constexpr CaptionCell kCaptions[32] = {
-    {"the", 0.36f, 0},     {"tide", 1.00f, 0},   {"of", 0.60f, 1},       {"light", 0.60f, 1},
-    {"and", 0.63f, 1},     {"sound", 0.96f, 1},  {"no", 0.33f, 2},       {"frames", 1.00f, 2},
-    {"only", 0.73f, 3},    {"flowing", 0.71f, 3}, {"time", 1.00f, 3},    {"in", 0.31f, 4},
-    {"sixteen", 0.63f, 4}, {"beats", 1.00f, 4},  {"per", 0.86f, 5},      {"pattern", 1.00f, 5},
-    {"every", 0.61f, 6},   {"pixel", 1.00f, 6},  {"is", 0.36f, 7},       {"computed", 1.00f, 7},
-    {"from", 0.56f, 8},    {"numbers", 1.00f, 8}, {"", 0, 9},            {"", 0, 10},
-    {"thank you", 1.00f, 11}, {"for watching", 1.00f, 12}, {"the", 0.37f, 13}, {"tide", 0.91f, 13},
-    {"has", 0.39f, 14},    {"turned", 0.90f, 14}, {"good", 0.68f, 15},   {"night", 0.89f, 15},
+    {"the", 0.36f, 0},
+    {"tide", 1.00f, 0},
+    {"of", 0.60f, 1},
+    {"light", 0.60f, 1},
+    {"and", 0.63f, 1},
+    {"sound", 0.96f, 1},
+    {"no", 0.33f, 2},
+    {"frames", 1.00f, 2},
+    {"only", 0.73f, 3},
+    {"flowing", 0.71f, 3},
+    {"time", 1.00f, 3},
+    {"in", 0.31f, 4},
+    {"sixteen", 0.63f, 4},
+    {"beats", 1.00f, 4},
+    {"per", 0.86f, 5},
+    {"pattern", 1.00f, 5},
+    {"every", 0.61f, 6},
+    {"pixel", 1.00f, 6},
+    {"is", 0.36f, 7},
+    {"computed", 1.00f, 7},
+    {"from", 0.56f, 8},
+    {"numbers", 1.00f, 8},
+    {"", 0, 9},
+    {"", 0, 10},
+    {"thank you", 1.00f, 12},
+    {"for watching", 1.00f, 12},
+    {"the", 0.37f, 13},
+    {"tide", 0.91f, 13},
+    {"has", 0.39f, 14},
+    {"turned", 0.90f, 14},
+    {"good", 0.68f, 15},
+    {"night", 0.89f, 15},
 };
 constexpr int kCaptionGroups = 16;
 
 struct CaptionLayout {
   int cell_w = 256, cell_h = 64;
-  float max_em = 40;        // em size when nothing forces it smaller
+  float max_em = 40;            // em size when nothing forces it smaller
   float glyph_fraction = 0.6f;  // cap-to-descender height as a fraction of the cell height
-  int margin_left = 8;      // texels from the cell's left edge to the first ink
-  int gap_to_next = 14;     // texels kept clear before the next word's start
-  int gutter = 4;           // black texels on every cell edge
+  int margin_left = 8;          // texels from the cell's left edge to the first ink
+  int gap_to_next = 14;         // texels kept clear before the next word's start
+  int gutter = 4;               // black texels on every cell edge
 };
 constexpr CaptionLayout kCaptionLayout{};
 
@@ -105,9 +129,9 @@ void draw_caption_atlas(Image& out, int first_line) {
 
 // ---------------------------------------------------------------- greetings
 
-constexpr const char* kGreetings[11] = {"mesa", "sdl",  "mpg123", "libjpeg-turbo",
-                                        "lame", "freetype", "llvm", "gcc",
-                                        "cmake", "debian", "linux"};
+constexpr const char* kGreetings[11] = {"mesa",  "sdl",      "mpg123", "libjpeg-turbo",
+                                        "lame",  "freetype", "llvm",   "gcc",
+                                        "cmake", "debian",   "linux"};
 
 struct GreetLayout {
   float em = 44;             // em size on the 8:1 authoring canvas
@@ -144,8 +168,12 @@ void make_greetmap(Image& out) {
   darken_border(out, 2, 0);
 }
 
-void make_alkutxt(Image& out) { draw_caption_atlas(out, 0); }
-void make_alkutxt2(Image& out) { draw_caption_atlas(out, 16); }
+void make_alkutxt(Image& out) {
+  draw_caption_atlas(out, 0);
+}
+void make_alkutxt2(Image& out) {
+  draw_caption_atlas(out, 16);
+}
 
 // ---------------------------------------------------------------- title bands
 
@@ -154,15 +182,15 @@ namespace {
 // One band of a title atlas, authored on a 512 x 768 canvas (the scene shows the square atlas
 // 1.5x taller than wide), then reduced to 512^2.
 struct TitleBand {
-  float t_top, t_bottom;   // band limits in texture t
+  float t_top, t_bottom;  // band limits in texture t
   const char* text;
   const char* font;
-  float em;                // em size on the canvas (reduced if the text is too wide)
-  float y_stretch;         // extra vertical stretch of the glyphs
-  Rgb glow;                // halo colour
+  float em;                   // em size on the canvas (reduced if the text is too wide)
+  float y_stretch;            // extra vertical stretch of the glyphs
+  Rgb glow;                   // halo colour
   Rgb fill_top, fill_bottom;  // letter gradient
-  bool streaks;            // thin light lines above and below the text
-  bool wave;               // a wave of light under the text
+  bool streaks;               // thin light lines above and below the text
+  bool wave;                  // a wave of light under the text
 };
 
 constexpr Rgb kWhite{1, 1, 1};
@@ -210,8 +238,7 @@ void draw_title_band(Image& canvas, const TitleBand& b, const Font& font) {
     float v = clamp01(float(y + j - (baseline - cap)) / std::max(1.0f, cap));
     Rgb fill = mix(b.fill_top, b.fill_bottom, v);
     fill += kWhite * (0.5f * std::exp(-std::pow((v - 0.62f) / 0.05f, 2.0f)));
-    for (int i = 0; i < m.coverage.width; ++i)
-      layer.at(x + i, y + j) += fill * m.coverage.at(i, j);
+    for (int i = 0; i < m.coverage.width; ++i) layer.at(x + i, y + j) += fill * m.coverage.at(i, j);
   }
   Image halo = make_image(kCanvasW, kCanvasH);
   stamp(halo, m.coverage, x, y, b.glow, false);
@@ -245,7 +272,11 @@ void draw_title_band(Image& canvas, const TitleBand& b, const Font& font) {
       crest.push_back({kTitleSideMargin + u * (kCanvasW - 2 * kTitleSideMargin),
                        base - band_h * 0.05f * std::sin(kTwoPi * 2.5f * u) * std::sin(kPi * u)});
     }
-    add_polyline(layer, crest, false, b.fill_top * 0.9f, {1.0f, 5.0f, 0.5f}, false);
+    add_polyline(layer, crest, false, b.fill_top * 0.9f, {1.6f, 3.0f, 0.6f}, false);
+    Image wave_glow = make_image(kCanvasW, kCanvasH);
+    add_polyline(wave_glow, crest, false, b.glow, {3.0f, 0, 0}, false);
+    blur(wave_glow, 6, false);
+    add(layer, wave_glow, 1.5f);
   }
   // Keep the light off the band limits: fade out over the outer 8 % of the band.
   int fade = std::max(6, int(band_h * 0.08f));
@@ -273,33 +304,37 @@ void draw_title_atlas(Image& out, std::span<const TitleBand> bands) {
 
 }  // namespace
 
-void make_kpadcv(Image& out) { draw_title_atlas(out, kKpadcvBands); }
-void make_fa2wab(Image& out) { draw_title_atlas(out, kFa2wabBands); }
+void make_kpadcv(Image& out) {
+  draw_title_atlas(out, kKpadcvBands);
+}
+void make_fa2wab(Image& out) {
+  draw_title_atlas(out, kFa2wabBands);
+}
 
 // ---------------------------------------------------------------- text1: glyph grid
 
 namespace {
 // 32 rows of 32 characters; row 0 starts with ink so the top-left corner always shows glyphs.
 constexpr const char* kGlyphRows[32] = {
-    "LUMATIDE:139BPM/4-4 OPENGL1.X   ", "0000 4C 55 4D 41 54 49 44 45 0A ",
-    "for(p=0;p<54.5;p+=1/16)beat(p); ", "0010 31 33 39 20 62 70 6D 00 FF ",
-    "SPHERE_MAP GL_ONE,GL_ONE ADD+MUL", "0020 A5 5A C3 3C 96 69 0F F0 81 ",
-    "smoke:fbm(8)+warp  glow:128x128 ", "0030 DE AD BE EF CA FE BA BE 42 ",
-    "PATTERN 00 01 02 03 04 05 06 07 ", "0040 7F 3E 1C 08 08 1C 3E 7F 00 ",
-    "x=2.1*x-1; w=3*(.05*age+.1);    ", "0050 12 34 56 78 9A BC DE F0 11 ",
-    ">>> RENDER FRAME 000001 OK <<<  ", "0060 FF 00 FF 00 AA 55 AA 55 C0 ",
-    "tri_wave(t) rhythm_pulse(64*t)  ", "0070 01 02 04 08 10 20 40 80 FE ",
-    "DEMO_TIME=SECONDS*139/960       ", "0080 6C 75 6D 61 74 69 64 65 21 ",
-    "#define BEAT (1.0/16)  /* u */  ", "0090 3A 3A 3A 2E 2E 2E 7C 7C 7C ",
-    "MESH 06 1721V 3438F INWARD      ", "00A0 00 11 22 33 44 55 66 77 88 ",
+    "LUMATIDE:139BPM/4-4 OPENGL1.X   ",  "0000 4C 55 4D 41 54 49 44 45 0A ",
+    "for(p=0;p<54.5;p+=1/16)beat(p); ",  "0010 31 33 39 20 62 70 6D 00 FF ",
+    "SPHERE_MAP GL_ONE,GL_ONE ADD+MUL",  "0020 A5 5A C3 3C 96 69 0F F0 81 ",
+    "smoke:fbm(8)+warp  glow:128x128 ",  "0030 DE AD BE EF CA FE BA BE 42 ",
+    "PATTERN 00 01 02 03 04 05 06 07 ",  "0040 7F 3E 1C 08 08 1C 3E 7F 00 ",
+    "x=2.1*x-1; w=3*(.05*age+.1);    ",  "0050 12 34 56 78 9A BC DE F0 11 ",
+    ">>> RENDER FRAME 000001 OK <<<  ",  "0060 FF 00 FF 00 AA 55 AA 55 C0 ",
+    "tri_wave(t) rhythm_pulse(64*t)  ",  "0070 01 02 04 08 10 20 40 80 FE ",
+    "DEMO_TIME=SECONDS*139/960       ",  "0080 6C 75 6D 61 74 69 64 65 21 ",
+    "#define BEAT (1.0/16)  /* u */  ",  "0090 3A 3A 3A 2E 2E 2E 7C 7C 7C ",
+    "MESH 06 1721V 3438F INWARD      ",  "00A0 00 11 22 33 44 55 66 77 88 ",
     "{}[]()<>+-*/=!?#$%&@^~|;:,.'`\"_ ", "00B0 99 AA BB CC DD EE FF 10 20 ",
-    "the tide of light and sound     ", "00C0 E0 E1 E2 E3 E4 E5 E6 E7 E8 ",
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "00D0 F1 F2 F3 F4 F5 F6 F7 F8 F9 ",
-    "glCallList(6);glCopyTexImage2D  ", "00E0 5F 5F 5F 2A 2A 2A 3D 3D 3D ",
-    "ZOOM ECHO 20x1.02 ; STRIP ECHO  ", "00F0 0D 0A 0D 0A 00 00 13 37 00 ",
+    "the tide of light and sound     ",  "00C0 E0 E1 E2 E3 E4 E5 E6 E7 E8 ",
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345",  "00D0 F1 F2 F3 F4 F5 F6 F7 F8 F9 ",
+    "glCallList(6);glCopyTexImage2D  ",  "00E0 5F 5F 5F 2A 2A 2A 3D 3D 3D ",
+    "ZOOM ECHO 20x1.02 ; STRIP ECHO  ",  "00F0 0D 0A 0D 0A 00 00 13 37 00 ",
 };
-constexpr Rgb kGlyphTints[4] = {{1.0f, 1.0f, 1.0f}, {0.55f, 0.85f, 1.0f}, {1.0f, 0.8f, 0.45f},
-                                {0.75f, 1.0f, 0.8f}};
+constexpr Rgb kGlyphTints[4] = {
+    {1.0f, 1.0f, 1.0f}, {0.55f, 0.85f, 1.0f}, {1.0f, 0.8f, 0.45f}, {0.75f, 1.0f, 0.8f}};
 }  // namespace
 
 void make_text1(Image& out) {
@@ -375,8 +410,10 @@ void make_3dstylee(Image& out) {
         float c = m.coverage.at(i, j);
         if (c <= 0) continue;
         float v = clamp01(float(j) / face.height);
-        float gx = sample(soft, i + 0.5f - 1, j + 0.5f, false) - sample(soft, i + 0.5f + 1, j + 0.5f, false);
-        float gy = sample(soft, i + 0.5f, j + 0.5f - 1, false) - sample(soft, i + 0.5f, j + 0.5f + 1, false);
+        float gx = sample(soft, i + 0.5f - 1, j + 0.5f, false) -
+                   sample(soft, i + 0.5f + 1, j + 0.5f, false);
+        float gy = sample(soft, i + 0.5f, j + 0.5f - 1, false) -
+                   sample(soft, i + 0.5f, j + 0.5f + 1, false);
         float bevel = std::clamp(-(gx + gy) * 1.2f, -0.5f, 0.8f);
         Rgb col = mix(row.face_top, row.face_bottom, v) * (1.0f + 0.25f * bevel);
         col += Rgb{1, 1, 1} * std::max(0.0f, bevel - 0.3f);

@@ -31,9 +31,8 @@ struct PlacedGlyph {
 TextMask render_text(const Font& font, const std::string& text, const TextStyle& style) {
   FT_Face face = font.face();
   FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(style.pixel_size * 64)), 72, 72);
-  FT_Int32 load = FT_LOAD_RENDER |
-                  (style.monochrome ? FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME
-                                    : FT_LOAD_TARGET_LIGHT);
+  FT_Int32 load = FT_LOAD_RENDER | (style.monochrome ? FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME
+                                                     : FT_LOAD_TARGET_LIGHT);
   std::vector<PlacedGlyph> glyphs;
   float pen = 0;
   FT_UInt prev = 0;
@@ -52,8 +51,8 @@ TextMask render_text(const Font& font, const std::string& text, const TextStyle&
     if (FT_Load_Glyph(face, gi, load) == 0) {
       FT_GlyphSlot slot = face->glyph;
       const FT_Bitmap& bm = slot->bitmap;
-      PlacedGlyph g{int(whole) + slot->bitmap_left, -slot->bitmap_top, int(bm.width),
-                    int(bm.rows), {}};
+      PlacedGlyph g{
+          int(whole) + slot->bitmap_left, -slot->bitmap_top, int(bm.width), int(bm.rows), {}};
       g.cov.resize(size_t(g.w) * g.h);
       for (int y = 0; y < g.h; ++y)
         for (int x = 0; x < g.w; ++x) {

@@ -25,10 +25,10 @@ class Font {
 };
 
 struct TextStyle {
-  float pixel_size;      // em size in pixels before the scales
-  float x_scale = 1;     // horizontal stretch of the rendered glyphs
-  float y_scale = 1;     // vertical stretch (0.6667 authors text for a 1.5x vertical stretch)
-  float tracking = 0;    // extra pixels between letters
+  float pixel_size;         // em size in pixels before the scales
+  float x_scale = 1;        // horizontal stretch of the rendered glyphs
+  float y_scale = 1;        // vertical stretch (0.6667 authors text for a 1.5x vertical stretch)
+  float tracking = 0;       // extra pixels between letters
   bool monochrome = false;  // 1-bit hinted bitmaps (blocky glyph grids)
 };
 

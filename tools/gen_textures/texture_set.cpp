@@ -34,4 +34,6 @@ static constexpr TextureSpec kTextures[] = {
     {"aeaeni.jpg", 512, 92, false, make_aeaeni},
 };
 
-std::span<const TextureSpec> texture_specs() { return kTextures; }
+std::span<const TextureSpec> texture_specs() {
+  return kTextures;
+}

@@ -6,10 +6,10 @@
 #include "image.h"
 
 struct TextureSpec {
-  const char* name;     // exact file name in the data directory
-  int size;             // square side in texels (a power of two)
-  int quality;          // JPEG quality
-  bool full_chroma;     // 4:4:4 (texels magnified with nearest filtering)
+  const char* name;          // exact file name in the data directory
+  int size;                  // square side in texels (a power of two)
+  int quality;               // JPEG quality
+  bool full_chroma;          // 4:4:4 (texels magnified with nearest filtering)
   void (*make)(Image& out);  // paints `out`, which arrives sized size x size and black
 };
 

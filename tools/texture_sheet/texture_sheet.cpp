@@ -12,6 +12,7 @@
 #include <cstdio>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+
 #include <string>
 #include <vector>
 
@@ -129,7 +130,8 @@ Image grid(const std::vector<Image>& frames, const std::vector<std::string>& nam
   const int pad = 8, head = 22;
   int fw = frames[0].width, fh = frames[0].height;
   int rows = int((frames.size() + cols - 1) / cols);
-  Image sheet = make_image(cols * (fw + pad) + pad, rows * (fh + head + pad) + pad, {0.12f, 0.12f, 0.14f});
+  Image sheet =
+      make_image(cols * (fw + pad) + pad, rows * (fh + head + pad) + pad, {0.12f, 0.12f, 0.14f});
   for (size_t i = 0; i < frames.size(); ++i) {
     int x = pad + int(i % cols) * (fw + pad), y = pad + int(i / cols) * (fh + head + pad);
     label(sheet, font, names[i], x, y + 16);
@@ -144,15 +146,15 @@ struct TextureFile {
   bool repeat;
 };
 constexpr TextureFile kFiles[] = {
-    {"redenvi.jpg", true},  {"red2envi.jpg", true}, {"red3envi.jpg", true},
-    {"red4envi.jpg", true}, {"red5envi.jpg", true}, {"red6envi.jpg", true},
-    {"interfer.jpg", true}, {"interfr2.jpg", true}, {"blueenvi.jpg", true},
-    {"watenvi.jpg", true},  {"inf3envi.jpg", true}, {"smoketex.jpg", true},
-    {"alkutxt.jpg", true},  {"alkutxt2.jpg", true}, {"greetmap.jpg", false},
-    {"noise3.jpg", true},   {"kpadcv.jpg", true},   {"fa2wab.jpg", true},
-    {"crysenvi.jpg", true}, {"text1.jpg", true},    {"lumavihr.jpg", false},
-    {"sidedude.jpg", false}, {"crossh2.jpg", true}, {"kounos.jpg", true},
-    {"kukka_3d.jpg", true}, {"3dstylee.jpg", true}, {"loppu.jpg", true},
+    {"redenvi.jpg", true},   {"red2envi.jpg", true}, {"red3envi.jpg", true},
+    {"red4envi.jpg", true},  {"red5envi.jpg", true}, {"red6envi.jpg", true},
+    {"interfer.jpg", true},  {"interfr2.jpg", true}, {"blueenvi.jpg", true},
+    {"watenvi.jpg", true},   {"inf3envi.jpg", true}, {"smoketex.jpg", true},
+    {"alkutxt.jpg", true},   {"alkutxt2.jpg", true}, {"greetmap.jpg", false},
+    {"noise3.jpg", true},    {"kpadcv.jpg", true},   {"fa2wab.jpg", true},
+    {"crysenvi.jpg", true},  {"text1.jpg", true},    {"lumavihr.jpg", false},
+    {"sidedude.jpg", false}, {"crossh2.jpg", true},  {"kounos.jpg", true},
+    {"kukka_3d.jpg", true},  {"3dstylee.jpg", true}, {"loppu.jpg", true},
     {"aeaeni.jpg", false},
 };
 
@@ -162,14 +164,14 @@ struct CaptionLine {
   int line;
   float x, y, max_age;
 };
-constexpr CaptionLine kGroupA[] = {{0, 0.5f, 0.5f, 0.5f},   {1, 0.565f, 0.5f, 0.5f},
-                                   {2, 0.5f, 0.6f, 0.35f},  {3, 0.6f, 0.6f, 0.35f},
-                                   {4, 0.7f, 0.6f, 0.24f},  {5, 0.8f, 0.6f, 0.22f}};
-constexpr CaptionLine kGroupB[] = {
-    {6, 0.5f, 0.5f, 0.75f},   {7, 0.565f, 0.5f, 0.75f}, {8, 0.5f, 0.6f, 0.5f},
-    {9, 0.63f, 0.6f, 0.45f},  {10, 0.755f, 0.6f, 0.45f}, {11, 0.5f, 0.7f, 0.25f},
-    {12, 0.55f, 0.7f, 0.22f}, {13, 0.65f, 0.7f, 0.22f}, {14, 0.5f, 0.8f, 0.12f},
-    {15, 0.63f, 0.8f, 0.12f}};
+constexpr CaptionLine kGroupA[] = {{0, 0.5f, 0.5f, 0.5f},  {1, 0.565f, 0.5f, 0.5f},
+                                   {2, 0.5f, 0.6f, 0.35f}, {3, 0.6f, 0.6f, 0.35f},
+                                   {4, 0.7f, 0.6f, 0.24f}, {5, 0.8f, 0.6f, 0.22f}};
+constexpr CaptionLine kGroupB[] = {{6, 0.5f, 0.5f, 0.75f},    {7, 0.565f, 0.5f, 0.75f},
+                                   {8, 0.5f, 0.6f, 0.5f},     {9, 0.63f, 0.6f, 0.45f},
+                                   {10, 0.755f, 0.6f, 0.45f}, {11, 0.5f, 0.7f, 0.25f},
+                                   {12, 0.55f, 0.7f, 0.22f},  {13, 0.65f, 0.7f, 0.22f},
+                                   {14, 0.5f, 0.8f, 0.12f},   {15, 0.63f, 0.8f, 0.12f}};
 constexpr CaptionLine kGroupC[] = {{16, 0.5f, 0.5f, 0.75f}, {17, 0.62f, 0.5f, 0.75f},
                                    {18, 0.5f, 0.6f, 0.6f},  {19, 0.567f, 0.6f, 0.6f},
                                    {20, 0.5f, 0.7f, 0.49f}, {21, 0.6f, 0.7f, 0.49f}};
@@ -195,9 +197,10 @@ constexpr Band kKpadcvBands[] = {{0, 0.25f, "kpadcv 0-0.25"},
                                  {0.375f, 0.5f, "kpadcv 0.375-0.5"},
                                  {0.5f, 0.625f, "kpadcv 0.5-0.625"},
                                  {0.625f, 1, "kpadcv 0.625-1 (main title)"}};
-constexpr Band kFa2wabBands[] = {{0, 0.125f, "fa2wab 0-0.125"},      {0.125f, 0.25f, "fa2wab 0.125-0.25"},
-                                 {0.25f, 0.5f, "fa2wab 0.25-0.5"},   {0.5f, 0.625f, "fa2wab 0.5-0.625"},
-                                 {0.625f, 0.75f, "fa2wab 0.625-0.75"}, {0.75f, 1, "fa2wab 0.75-1"}};
+constexpr Band kFa2wabBands[] = {
+    {0, 0.125f, "fa2wab 0-0.125"},        {0.125f, 0.25f, "fa2wab 0.125-0.25"},
+    {0.25f, 0.5f, "fa2wab 0.25-0.5"},     {0.5f, 0.625f, "fa2wab 0.5-0.625"},
+    {0.625f, 0.75f, "fa2wab 0.625-0.75"}, {0.75f, 1, "fa2wab 0.75-1"}};
 
 // Copy 0 of draw_strip_echo with both spreads 0 and brightness 1 (the ten copies coincide).
 Image band_frame(const Image& atlas, const Band& b) {
@@ -266,7 +269,8 @@ int main(int argc, char** argv) {
       caption_names.push_back(std::string(g.file) + (stretch ? "  greatest age" : "  age 0"));
     }
     Image frame = make_image(kW, kH);
-    for (size_t i = 0; i < g.count; ++i) draw_caption(frame, find(g.atlas), g.lines[i], g.lines[i].max_age);
+    for (size_t i = 0; i < g.count; ++i)
+      draw_caption(frame, find(g.atlas), g.lines[i], g.lines[i].max_age);
     ok &= save_png(out + "/" + g.file, frame);
   }
   ok &= save_png(out + "/captions.png", grid(caption_frames, caption_names, 2, font));
@@ -293,7 +297,8 @@ int main(int argc, char** argv) {
     float ta = k / 12.0f, tb = ta + 1 / 12.0f;
     Image added = make_image(kW, kH);
     float e = 0.2f * 0.05f + 0.05f;
-    add_quad(added, greet, false, {0.5f - 6 * e, 0.5f - e, 0.5f + 6 * e, 0.5f + e, 0, ta, 1, tb}, 1);
+    add_quad(added, greet, false, {0.5f - 6 * e, 0.5f - e, 0.5f + 6 * e, 0.5f + e, 0, ta, 1, tb},
+             1);
     Image darkened = make_image(kW, kH, {1, 1, 1});
     for (int j = 0; j < 20; ++j, e *= 1.01f)
       inverse_multiply_quad(darkened, greet, false,
