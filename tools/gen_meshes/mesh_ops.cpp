@@ -375,8 +375,19 @@ void fit_extents(Mesh& m, const Box& box) {
   }
 }
 
+// Through a volatile float: GCC 12 at -O2 vectorises the plain double-float-double loop
+// and drops the narrowing of x and y.
+static double as_stored(double v) {
+  volatile float f = static_cast<float>(v);
+  return f;
+}
+
 void round_to_float(Mesh& m) {
-  for (V3& p : m.p) p = {double(float(p.x)), double(float(p.y)), double(float(p.z))};
+  for (V3& p : m.p) {
+    p.x = as_stored(p.x);
+    p.y = as_stored(p.y);
+    p.z = as_stored(p.z);
+  }
 }
 
 std::vector<V3> inward_normals(const Mesh& m) {

@@ -186,10 +186,11 @@ Mesh mesh_9() {
 struct SlabShape {
   double dome_x, dome_z;  // thickness loss toward the long rim and the ends
   double bend, twist;     // model units of y at the ends / at the rim corners
+  double grain;           // height of the surface grain
 };
-constexpr SlabShape slab = {0.5, 0.3, 7, 4};
+constexpr SlabShape slab = {0.5, 0.3, 7, 4, 0.6};
 
-Mesh mesh_13() {
+Mesh slab_with_grain(int seed) {
   const MeshTarget& t = mesh_targets[7];
   QuadMesh q = holed_slab(4, 11, {{1, 1, 3, 4}, {1, 7, 3, 10}});
   for (int i = 0; i < 2; ++i) q = catmull_clark(q);
@@ -201,8 +202,20 @@ Mesh mesh_13() {
     p.y *= (1 - slab.dome_x * p.x * p.x) * (1 - slab.dome_z * p.z * p.z);
     p = {p.x * 48.2, p.y * 20, p.z * 129.3};
     p.y += slab.bend * (p.z / 129.3) * (p.z / 129.3) + slab.twist * (p.x / 48.2) * (p.z / 129.3);
+    p.y += slab.grain * value_noise(p * 0.15, seed);
   }
   return finish(m, t.extent);
+}
+
+// Needles stand along these normals and need a frame, so none may point along y: the
+// surface grain is reseeded until every normal leans off the axis.
+Mesh mesh_13() {
+  for (int seed = 13;; ++seed) {
+    Mesh m = slab_with_grain(seed);
+    bool clear = true;
+    for (V3 n : inward_normals(m)) clear &= std::hypot(n.x, n.z) >= 2e-3;
+    if (clear) return m;
+  }
 }
 
 // Mesh 14: a tube along a closed seam curve on a sphere of radius 95 (like a tennis-ball
@@ -286,7 +299,7 @@ struct Shell {
 };
 constexpr Shell shells[5] = {
     {4, 185, 8.6, 19, 0.4, 0.3, 1},    {6, 400, 26, 39, 1.1, 0.7, 0}, {8, 700, 46, 63, 0.2, 1.3, 1},
-    {11, 1300, 85, 89.5, 0.8, 0.2, 0}, {13, 1900, 0, 0, 0, 0, 2},
+    {11, 1300, 87, 90.5, 0.8, 0.2, 0}, {13, 1900, 0, 0, 0, 0, 2},
 };
 
 // The outer spiky shell: about 93 along y, 100-109 along x and z, 128 at the diagonal spikes.
@@ -344,43 +357,51 @@ Mesh mesh_17() {
 Mesh mesh_18() {
   const MeshTarget& t = mesh_targets[11];
   Mesh m = radial_shape(13, t.vertices, rotation(0.5, 0.1, 0.3), [](V3 d) {
-    double r = 84 + 3 * value_noise(d * 1.8, 18) + 1.5 * value_noise(d * 4.0, 19);
-    return r + 7 * bump(d, {0, 0, -1}, 0.12);
+    double r = 83 + 3 * value_noise(d * 1.8, 18) + 1.5 * value_noise(d * 4.0, 19);
+    // Swells over the core's lobes, so the enlarged shell keeps clear of them.
+    for (const Lobe& l : lobes) r += 0.55 * l.height * bump(d, l.dir, 1.6 * l.width);
+    return r + 3 * bump(d, {0, 0, -1}, 0.12);
   });
   return finish(m, t.extent);
 }
 
 // Meshes 2 and 4 are solid wire frames of polyhedra, rounded by subdivision.
-// Mesh 2: a crown, the frame of a twisted pentagonal frustum leaning toward -z.
-struct CrownShape {
-  double base_radius, top_radius, height, twist;
-  double inset, inner_scale;
-  double lean;  // z shift per unit of height
-};
-constexpr CrownShape crown = {0.42, 1.0, 1.35, 0.45, 0.24, 0.72, -0.25};
+// Turns each face loop counter-clockwise seen from outside (away from `centre`).
+void orient_faces(const std::vector<V3>& v, std::vector<std::vector<int>>& faces, V3 centre) {
+  for (auto& f : faces) {
+    V3 n = {0, 0, 0}, c = {0, 0, 0};
+    for (size_t j = 0; j < f.size(); ++j) {
+      n = n + cross(v[f[j]], v[f[(j + 1) % f.size()]]);
+      c = c + v[f[j]];
+    }
+    if (dot(n, c * (1.0 / f.size()) - centre) < 0) std::reverse(f.begin(), f.end());
+  }
+}
+
+// Mesh 2: a crown, six loops rising from a hub at the bottom: the frame of an upside-down
+// hexagonal pyramid whose rim dips toward +z and rises toward -z, so that the camera
+// circling above it passes clear of it.
+constexpr V3 crown_hub = {0, -18, 15};
+constexpr V3 crown_rim[6] = {{0, 106, -80}, {62, 95, -40}, {70, 0, 35},
+                             {-22, 5, 80},  {-70, 45, 40}, {-60, 100, -45}};
+constexpr double crown_inset = 0.2, crown_inner_scale = 0.8;
 
 Mesh mesh_2() {
   const MeshTarget& t = mesh_targets[1];
-  std::vector<V3> v;
-  for (int i = 0; i < 5; ++i) {
-    double a = 2 * pi * i / 5;
-    v.push_back({crown.base_radius * std::cos(a), 0, crown.base_radius * std::sin(a)});
-  }
-  for (int i = 0; i < 5; ++i) {
-    double a = 2 * pi * i / 5 + crown.twist;
-    v.push_back({crown.top_radius * std::cos(a), crown.height, crown.top_radius * std::sin(a)});
-  }
-  // Loops counter-clockwise seen from outside: angle grows from +x toward +z, which is
-  // clockwise seen from +y.
-  std::vector<std::vector<int>> faces = {{0, 1, 2, 3, 4}, {9, 8, 7, 6, 5}};
-  for (int i = 0; i < 5; ++i) faces.push_back({i, 5 + i, 5 + (i + 1) % 5, (i + 1) % 5});
-  QuadMesh q = polyhedron_frame(v, faces, crown.inset, crown.inner_scale, {0, 0.6, 0});
+  std::vector<V3> v(std::begin(crown_rim), std::end(crown_rim));
+  v.push_back(crown_hub);
+  std::vector<std::vector<int>> faces = {{0, 1, 2, 3, 4, 5}};
+  for (int i = 0; i < 6; ++i) faces.push_back({6, i, (i + 1) % 6});
+  V3 centre = {0, 0, 0};
+  for (V3 p : v) centre = centre + p;
+  centre = centre * (1.0 / v.size());
+  orient_faces(v, faces, centre);
+  QuadMesh q = polyhedron_frame(v, faces, crown_inset, crown_inner_scale, centre);
   for (int i = 0; i < 2; ++i) q = catmull_clark(q);
   Mesh m = triangulate(q);
   orient_outward(m);
   split_to_count(m, t.vertices);
   smooth(m, 2);
-  for (V3& p : m.p) p.z += crown.lean * p.y;
   return finish(m, t.extent);
 }
 
@@ -539,11 +560,20 @@ Mesh build_cloud() {
   split_to_count(m, cloud_target.vertices);
   smooth(m, 2);
   fit_extents(m, {{-1, -1, -1}, {1, 1, 1}});
-  for (V3& p : m.p) {
-    // Square to disc, then puff the middle up.
-    double x = p.x * std::sqrt(1 - p.z * p.z / 2), z = p.z * std::sqrt(1 - p.x * p.x / 2);
-    double rho2 = std::min(1.0, x * x + z * z);
-    p = {x, p.y * (0.45 + 0.55 * std::sqrt(1 - rho2)), z};
+  // Square to disc; then, at full size, the thickness follows the ellipsoid through the
+  // extents, keeping a rounded rim.
+  for (V3& p : m.p)
+    p = {p.x * std::sqrt(1 - p.z * p.z / 2), p.y, p.z * std::sqrt(1 - p.x * p.x / 2)};
+  const Box& box = cloud_target.extent;
+  for (int round = 0; round < 4; ++round) {
+    fit_extents(m, box);
+    for (V3& p : m.p) {
+      double ex = p.x / (p.x < 0 ? -box.lo.x : box.hi.x);
+      double ez = p.z / (p.z < 0 ? -box.lo.z : box.hi.z);
+      double ey = p.y / (p.y < 0 ? -box.lo.y : box.hi.y);
+      double room = std::sqrt(std::max(0.0, 1.04 - ex * ex - ez * ez));
+      if (std::abs(ey) > room) p.y *= room / std::abs(ey);
+    }
   }
   return finish(m, cloud_target.extent);
 }
