@@ -1,0 +1,140 @@
+// The fog lattice and the spiked mesh, drawn headless with the real assets.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "assets/textures.h"
+#include "scenes/scenes.h"
+#include "scenes_a/scene_layers.h"
+
+namespace {
+
+class LatticeScenes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!open_demo_context()) GTEST_SKIP() << "no headless OpenGL context";
+  }
+};
+
+std::string frame_name(const char* scene, float t) {
+  char name[64];
+  snprintf(name, sizeof name, "%s_t%.4f", scene, t);
+  return name;
+}
+
+// ---- fog lattice ----
+
+// The corner image covers x 0..255 and the bottom 255 rows (bottom-up 0..254).
+constexpr int corner = 255;
+
+// First frame of the lead-in: planes, mesh and corner image all have colour 0, so the frame is
+// only the flash, one flat grey.
+TEST_F(LatticeScenes, FogLatticeLeadInStartsWithOnlyTheFlash) {
+  const Frame frame = draw_scene(scene_fog_lattice, -0.5f, "fog_lattice_t-0.5");
+  const unsigned char* first = frame.pixel(0, 0);
+  long different = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const unsigned char* p = frame.pixel(x, y);
+      if (p[0] != first[0] || p[1] != first[1] || p[2] != first[2]) ++different;
+    }
+  EXPECT_EQ(different, 0);
+  // Half way between two flashes of peak 0.4: 0.4 / 32 of full white.
+  EXPECT_NEAR(first[0], 255 * 0.4 / 32, 1.5);
+}
+
+// Both sides of the cut at t = 0 show the lattice; the corner image is at full level after it.
+TEST_F(LatticeScenes, FogLatticeShowsTheLatticeOnBothSidesOfTheCut) {
+  for (float t : {-0.01f, 0.01f, 0.3f, 1.0f}) {
+    const Frame frame = draw_scene(scene_fog_lattice, t, frame_name("fog_lattice", t));
+    EXPECT_GT(lit_pixels(frame, 24, corner + 1, 0, 640, 480), 640 * 480 / 10) << "t = " << t;
+  }
+}
+
+// At exactly t = 0 the eye direction is the zero vector, which stays zero: eye and centre meet
+// at the origin and the look-at collapses the view, so only the corner image and the flash
+// remain (no NaN reaches the picture).
+TEST_F(LatticeScenes, FogLatticeAtTheCutDrawsOnlyTheCornerImageAndFlash) {
+  const Frame frame = draw_scene(scene_fog_lattice, 0, "fog_lattice_t0");
+  EXPECT_LE(frame.max_channel(corner + 1, 0, 640, 480), 4);
+  EXPECT_LE(frame.max_channel(0, corner + 1, 640, 480), 4);
+}
+
+// The corner image stays in its corner, fades up with the lead-in, and smears sideways over the
+// whole width in the last quarter unit.
+TEST_F(LatticeScenes, FogLatticeCornerImageFadesInAndSmearsAway) {
+  const Frame full = layer_of(scene_fog_lattice, 0, tex_lumavihr);
+  save_frame(full, "fog_lattice_corner_t0");
+  EXPECT_GT(lit_pixels(full, 8, 0, 0, corner, corner), 1000);
+  EXPECT_EQ(lit_pixels(full, 0, corner + 1, 0, 640, 480), 0);
+  EXPECT_EQ(lit_pixels(full, 0, 0, corner + 1, 640, 480), 0);
+
+  const Frame half = layer_of(scene_fog_lattice, -0.25f, tex_lumavihr);
+  const double ratio = half.mean(0, 0, corner, corner).r / full.mean(0, 0, corner, corner).r;
+  EXPECT_NEAR(ratio, 0.5, 0.15);
+
+  const Frame smeared = layer_of(scene_fog_lattice, 1.875f, tex_lumavihr);
+  save_frame(smeared, "fog_lattice_corner_t1.875");
+  EXPECT_GT(lit_pixels(smeared, 4, 400, 0, 640, corner), 1000);
+  EXPECT_EQ(lit_pixels(smeared, 0, 0, corner + 1, 640, 480), 0);
+}
+
+// ---- spiked mesh ----
+
+struct Box {
+  int x0 = 640, y0 = 480, x1 = 0, y1 = 0;
+};
+
+Box lit_box(const Frame& frame, int threshold) {
+  Box box;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const unsigned char* p = frame.pixel(x, y);
+      if (std::max({p[0], p[1], p[2]}) <= threshold) continue;
+      box.x0 = std::min(box.x0, x);
+      box.y0 = std::min(box.y0, y);
+      box.x1 = std::max(box.x1, x + 1);
+      box.y1 = std::max(box.y1, y + 1);
+    }
+  return box;
+}
+
+// Mesh 8 and its bars (both sphere-mapped with "crysenvi.jpg") outside the area they cover
+// while the bars rest on the surface.
+long spikes_outside(const Frame& layer, const Box& resting) {
+  const int margin = 30;
+  const int x0 = std::max(0, resting.x0 - margin), x1 = std::min(640, resting.x1 + margin);
+  const int y0 = std::max(0, resting.y0 - margin), y1 = std::min(480, resting.y1 + margin);
+  return lit_pixels(layer, 16) - lit_pixels(layer, 16, x0, y0, x1, y1);
+}
+
+// The bars arrive from far out at the start, rest on the object from 0.1 to 1.9 and leave at
+// the end.
+TEST_F(LatticeScenes, SpikedMeshBarsArriveFromFarOutAndLeaveAgain) {
+  const Frame resting = layer_of(scene_spiked_mesh, 1.0f, tex_crysenvi);
+  save_frame(resting, "spiked_mesh_object_t1");
+  const Box box = lit_box(resting, 16);
+  ASSERT_GT(lit_pixels(resting, 16), 500) << "mesh 8 and its bars hardly show";
+  EXPECT_LT((box.x1 - box.x0) * (box.y1 - box.y0), 640 * 480 / 2);
+
+  EXPECT_LT(spikes_outside(layer_of(scene_spiked_mesh, 0.5f, tex_crysenvi), box), 200);
+  for (float t : {0.0f, 0.03f, 1.97f}) {
+    const Frame layer = layer_of(scene_spiked_mesh, t, tex_crysenvi);
+    save_frame(layer, frame_name("spiked_mesh_object", t));
+    EXPECT_GT(spikes_outside(layer, box), 2000) << "t = " << t;
+  }
+}
+
+// At t = 0 light 0 is black, so the shell shows only the ambient terms; it is fully lit from
+// t = 0.5.
+TEST_F(LatticeScenes, SpikedMeshLightRampsUpOverTheFirstHalfUnit) {
+  const double dark = layer_of(scene_spiked_mesh, 0, tex_interfr2).mean().g;
+  const Frame lit = layer_of(scene_spiked_mesh, 0.5f, tex_interfr2);
+  save_frame(lit, "spiked_mesh_shell_t0.5");
+  EXPECT_GT(lit.mean().g, 2 * dark + 5);
+}
+
+}  // namespace

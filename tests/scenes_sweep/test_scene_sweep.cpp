@@ -1,0 +1,148 @@
+// Draws every scene of the timeline through draw_frame at four times per row, in timeline
+// order, and checks what any frame must satisfy: no OpenGL error, finite matrices afterwards,
+// and a picture that is not black unless the scene is meant to be black at that moment.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/timeline.h"
+#include "support/frame_fixture.h"
+
+namespace {
+
+// Rows of the timeline: lower bound of demo_time and the scene drawn there.
+struct Row {
+  double from;
+  double to;
+  const char* scene;
+};
+
+constexpr Row rows[] = {
+    {0, 8, "smoke_sphere"},     {8, 10, "cube_shell"},
+    {10, 11.5, "frame_tunnel"}, {11.5, 14, "fog_lattice"},
+    {14, 16, "spiked_mesh"},    {16, 18, "icosahedron_mirror"},
+    {18, 20, "depth_warp"},     {20, 22, "exploding_mesh"},
+    {22, 32, "greetings"},      {32, 34, "greetings+glow_tumble"},
+    {34, 36, "glow_tumble"},    {36, 38, "wobble_backdrop"},
+    {38, 40, "tube"},           {40, 42, "frame_corridor"},
+    {42, 43.5, "needle_swarm"}, {43.5, 48, "jelly_blob"},
+    {48, 50, "cube_swarm"},     {50, 52, "zoom_glow"},
+    {52, 54.5, "wave_glow"},
+};
+
+// Moments at which the picture is meant to be black or nearly so (no pixel above
+// `black_level`), with the reason.
+struct ExpectedBlack {
+  double demo_time;
+  const char* reason;
+};
+
+constexpr ExpectedBlack expected_black[] = {
+    {7.999, "smoke sphere: the grain has turned the picture black"},
+    {11.5, "fog lattice at -0.5: planes, mesh and corner image at colour 0, only a faint flash"},
+    {38, "tube at 0: tube level 0 and the mesh still black"},
+    {40, "frame corridor at 0: level 0, frames, glow source and warp black"},
+    {54.3, "wave glow after 2.25: every contribution has faded out"},
+};
+
+constexpr int black_level = 4;
+
+bool is_expected_black(double demo_time) {
+  for (const ExpectedBlack& e : expected_black)
+    if (std::fabs(e.demo_time - demo_time) < 1e-6) return true;
+  return false;
+}
+
+// Sweep times: the start of each row and three more at quarters of it, plus the expected-black
+// moments that fall between them.
+std::vector<double> sweep_times() {
+  std::vector<double> times;
+  for (const Row& row : rows)
+    for (int k = 0; k < 4; ++k) times.push_back(row.from + k * (row.to - row.from) / 4);
+  for (const ExpectedBlack& e : expected_black)
+    if (std::find(times.begin(), times.end(), e.demo_time) == times.end())
+      times.push_back(e.demo_time);
+  std::sort(times.begin(), times.end());
+  return times;
+}
+
+const char* scene_at(double demo_time) {
+  for (const Row& row : rows)
+    if (demo_time < row.to) return row.scene;
+  return "none";
+}
+
+// Captures what draw_frame prints (the error report) while it draws one frame.
+class StdoutCapture {
+ public:
+  StdoutCapture() {
+    fflush(stdout);
+    file_ = tmpfile();
+    saved_ = dup(fileno(stdout));
+    dup2(fileno(file_), fileno(stdout));
+  }
+  std::string finish() {
+    fflush(stdout);
+    dup2(saved_, fileno(stdout));
+    close(saved_);
+    std::string text;
+    rewind(file_);
+    char buffer[256];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file_)) > 0) text.append(buffer, n);
+    fclose(file_);
+    return text;
+  }
+
+ private:
+  FILE* file_;
+  int saved_;
+};
+
+bool matrix_finite(GLenum which) {
+  GLfloat m[16];
+  glGetFloatv(which, m);
+  for (float v : m)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+TEST(SceneSweep, EverySceneDrawsCleanFramesAcrossTheTimeline) {
+  if (!open_demo_context()) GTEST_SKIP() << "no headless OpenGL context";
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  for (double demo_time : sweep_times()) {
+    const float t = static_cast<float>(demo_time);
+    const std::string where =
+        std::string(scene_at(demo_time)) + " at demo_time " + std::to_string(demo_time);
+    StdoutCapture capture;
+    const bool drawn = draw_frame(t);
+    const std::string printed = capture.finish();
+    ASSERT_TRUE(drawn) << where;
+    EXPECT_EQ(printed, "") << where << ": OpenGL error reported";
+    // Errors the frame's closing pop raised, or more than the one the frame reported.
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << where;
+    EXPECT_TRUE(matrix_finite(GL_MODELVIEW_MATRIX)) << where;
+    EXPECT_TRUE(matrix_finite(GL_PROJECTION_MATRIX)) << where;
+    EXPECT_TRUE(matrix_finite(GL_TEXTURE_MATRIX)) << where;
+
+    const Frame frame = read_frame();
+    char name[64];
+    snprintf(name, sizeof name, "sweep_%07.3f", demo_time);
+    save_frame(frame, name);
+    const int brightest = frame.max_channel(0, 0, frame.width, frame.height);
+    if (is_expected_black(demo_time))
+      EXPECT_LE(brightest, black_level) << where << " should be black";
+    else
+      EXPECT_GT(brightest, black_level) << where << ": unexpectedly black frame";
+  }
+}
+
+}  // namespace
