@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 
 #include "assets/meshes.h"
 #include "scenes/scenes.h"
@@ -50,6 +51,11 @@ struct ApproachCase {
   float t;
   bool meshes_visible;
 };
+
+std::ostream& operator<<(std::ostream& out, const ApproachCase& c) {
+  return out << "t = " << c.t
+             << (c.meshes_visible ? ", meshes visible" : ", meshes beyond the far plane");
+}
 
 class DepthWarpArrival : public DepthWarpApproach,
                          public ::testing::WithParamInterface<ApproachCase> {};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct TrailCase {
   float T;
   double keep;  // share of the previous frame that shows through
 };
+
+std::ostream& operator<<(std::ostream& out, const TrailCase& c) {
+  return out << "T = " << c.T << ", keep " << c.keep;
+}
 
 class GreetingsTrail : public Greetings, public ::testing::WithParamInterface<TrailCase> {};
 
@@ -134,6 +139,10 @@ struct GreetingCase {
   float T;
   bool darkens;
 };
+
+std::ostream& operator<<(std::ostream& out, const GreetingCase& c) {
+  return out << "T = " << c.T << (c.darkens ? ", darkens" : ", no change");
+}
 
 class GreetingWindows : public Greetings, public ::testing::WithParamInterface<GreetingCase> {};
 

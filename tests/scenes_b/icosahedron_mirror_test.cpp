@@ -84,6 +84,26 @@ TEST_F(IcosahedronMirror, TheFieldOfViewClosesAtTheEnd) {
   EXPECT_LT(narrow_detail, 0.6 * wide_detail);
 }
 
+// Both objects turn by whole steps of 60 degrees per half unit: the turn carries on across a
+// half-unit boundary instead of jumping back, so the frames on either side nearly match. The
+// one exception is where a turn value reaches an even number (t = 1): the third axis
+// component, a triangle wave of the negated value, wraps from -2.5 to -0.5 there, so both
+// objects snap to a new attitude.
+TEST_F(IcosahedronMirror, TheTurnsCarryOnAcrossHalfUnitsAndSnapAtTheEvenOne) {
+  constexpr float step = 1.0f / 4096;
+  for (float boundary : {0.5f, 1.0f, 1.5f}) {
+    draw(boundary - 2 * step);
+    const Frame before = draw(boundary - step);
+    const Frame after = draw(boundary);
+    const double change = mean_abs_difference(before, after, 0, 0, 640, 480);
+    if (boundary == 1.0f) {
+      EXPECT_GT(change, 20.0) << "t = " << boundary;
+    } else {
+      EXPECT_LT(change, 8.0) << "t = " << boundary;
+    }
+  }
+}
+
 TEST_F(IcosahedronMirror, DrawsWithoutOpenGlErrorsAcrossItsInterval) {
   for (float t : {0.0f, 0.0625f, 0.25f, 0.5f, 0.74f, 1.0f, 1.75f, 1.9f, 1.999f}) {
     const Frame frame = draw(t);
