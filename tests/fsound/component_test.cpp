@@ -122,9 +122,12 @@ double rms(const std::vector<int16_t>& samples, size_t from, size_t to) {
   return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
 }
 
+// Runs body in a child; it must end normally and print nothing on standard error (the
+// component has no messages, not even for damaged files).
 void expect_child_ok(const std::function<void()>& body) {
   const ChildResult result = run_child(body);
   EXPECT_EQ(result.status, 0) << result.err << result.out;
+  EXPECT_EQ(result.err, "");
 }
 
 // Files that must not open as a stream.

@@ -92,6 +92,7 @@ int64_t pace_frames;               // pacing: frames rendered since pace_origin_
 int tap_fd = -2;                   // output tap: -2 not yet looked up, -1 none
 bool tap_recording;                // a channel has been heard, the tap writes every block
 bool decoder_library_ready;
+bool exit_hook_set;  // close_device_at_exit is registered
 
 // Mixer scratch, used only under state_lock.
 int32_t mix_sum[kBlockFrames * 2];
@@ -390,6 +391,12 @@ bool open_device(int rate) {
   return true;
 }
 
+// exit() runs this before the shared libraries' destructors: the SDL 1.2 layer unloads SDL 2
+// in its destructor, and SDL's audio thread must not run on past that.
+void close_device_at_exit() {
+  FSOUND_Close();
+}
+
 }  // namespace
 
 extern "C" {
@@ -415,6 +422,7 @@ extern "C" {
   pthread_mutex_lock(&state_lock);
   device_open = true;
   pthread_mutex_unlock(&state_lock);
+  if (!exit_hook_set) exit_hook_set = atexit(close_device_at_exit) == 0;
   SDL_PauseAudio(0);
   return true;
 }
