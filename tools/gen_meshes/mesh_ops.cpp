@@ -211,12 +211,12 @@ Mesh triangulate(const QuadMesh& m) {
 }
 
 QuadMesh polyhedron_frame(const std::vector<V3>& verts, const std::vector<std::vector<int>>& faces,
-                          double inset, double inner_scale, V3 centre) {
+                          double inset, const std::vector<double>& inner_scale, V3 centre) {
   QuadMesh m;
-  auto inner = [&](V3 p) { return centre + (p - centre) * inner_scale; };
+  auto inner = [&](V3 p, int v) { return centre + (p - centre) * inner_scale[v]; };
   const int nv = int(verts.size());
   for (V3 v : verts) m.p.push_back(v);
-  for (V3 v : verts) m.p.push_back(inner(v));
+  for (int v = 0; v < nv; ++v) m.p.push_back(inner(verts[v], v));
   for (const auto& f : faces) {
     const int k = int(f.size());
     V3 c = {0, 0, 0};
@@ -224,7 +224,7 @@ QuadMesh polyhedron_frame(const std::vector<V3>& verts, const std::vector<std::v
     c = c * (1.0 / k);
     const int base = int(m.p.size());
     for (int v : f) m.p.push_back(verts[v] + (c - verts[v]) * inset);
-    for (int v : f) m.p.push_back(inner(verts[v] + (c - verts[v]) * inset));
+    for (int v : f) m.p.push_back(inner(verts[v] + (c - verts[v]) * inset, v));
     for (int j = 0; j < k; ++j) {
       int jn = (j + 1) % k;
       int po = f[j], pon = f[jn], pi = nv + f[j], pin = nv + f[jn];

@@ -71,10 +71,10 @@ Mesh triangulate(const QuadMesh& m);
 
 // The solid wire frame of a polyhedron: each face becomes a hole whose rim is inset by
 // `inset` (0..1 toward the face centre); the inner wall is the outer one scaled by
-// `inner_scale` about `centre`. Faces are counter-clockwise loops seen from outside.
-// Genus = face count - 1.
+// `inner_scale[v]` about `centre` around polyhedron vertex v. Faces are counter-clockwise
+// loops seen from outside. Genus = face count - 1.
 QuadMesh polyhedron_frame(const std::vector<V3>& verts, const std::vector<std::vector<int>>& faces,
-                          double inset, double inner_scale, V3 centre);
+                          double inset, const std::vector<double>& inner_scale, V3 centre);
 
 // A slab of nx by nz unit cells in the xz-plane, one cell thick (y from -0.5 to 0.5),
 // with rectangular holes cut through y. Holes must not touch each other or the rim.

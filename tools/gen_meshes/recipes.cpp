@@ -396,7 +396,8 @@ Mesh mesh_2() {
   for (V3 p : v) centre = centre + p;
   centre = centre * (1.0 / v.size());
   orient_faces(v, faces, centre);
-  QuadMesh q = polyhedron_frame(v, faces, crown_inset, crown_inner_scale, centre);
+  QuadMesh q = polyhedron_frame(v, faces, crown_inset,
+                                std::vector<double>(v.size(), crown_inner_scale), centre);
   for (int i = 0; i < 2; ++i) q = catmull_clark(q);
   Mesh m = triangulate(q);
   orient_outward(m);
@@ -405,13 +406,16 @@ Mesh mesh_2() {
   return finish(m, t.extent);
 }
 
-// Mesh 4: a cage, the frame of a turned cuboctahedron with its struts bowed toward the
-// centre; the bow is chosen so that the innermost point lies 22 from the centre.
+// Mesh 4: a cage, the frame of a turned cuboctahedron with its struts slightly bowed toward
+// the centre. Three of its twelve nodes, 120 degrees apart, grow roots that reach inwards;
+// their depth is chosen so that the innermost point lies 22 from the centre.
 struct CageShape {
   double inset, inner_scale;
   double wobble;  // irregularity of the node radii
+  double bow;     // relative dip of the strut middles
 };
-constexpr CageShape cage = {0.3, 0.8, 0.06};
+constexpr CageShape cage = {0.12, 0.9, 0.06, 0.12};
+constexpr int cage_roots[3] = {0, 6, 11};
 
 // The turn of the cuboctahedron that best lines nodes up with the six box faces, each
 // weighted by how far that face lies from the centre, so that after the box fit no node
@@ -489,33 +493,33 @@ Mesh mesh_4() {
       std::fprintf(stderr, "gen_meshes: mesh 4 face search failed\n");
       std::exit(1);
     }
-  QuadMesh q = polyhedron_frame(v, faces, cage.inset, cage.inner_scale, {0, 0, 0});
-  for (int i = 0; i < 2; ++i) q = catmull_clark(q);
-  Mesh base = triangulate(q);
-  orient_outward(base);
-  split_to_count(base, t.vertices);
-  smooth(base, 2);
   std::vector<V3> nodes;
   for (V3 p : v) nodes.push_back(normalized(p));
-  auto bowed = [&](double bow) {
-    Mesh m = base;
+  auto cage_with_roots = [&](double root_scale) {
+    std::vector<double> scale(v.size(), cage.inner_scale);
+    for (int r : cage_roots) scale[r] = root_scale;
+    QuadMesh q = polyhedron_frame(v, faces, cage.inset, scale, {0, 0, 0});
+    for (int i = 0; i < 2; ++i) q = catmull_clark(q);
+    Mesh m = triangulate(q);
+    orient_outward(m);
+    split_to_count(m, t.vertices);
+    smooth(m, 2);
     for (V3& p : m.p) {
       V3 d = normalized(p);
       double nearest = -1;
       for (V3 n : nodes) nearest = std::max(nearest, dot(d, n));
       // 0 at a node, 1 at the middle of a strut (30 degrees from both ends).
-      double w = smoothstep(1.0, std::cos(pi / 6), nearest);
-      p = p * (1 - bow * w);
+      p = p * (1 - cage.bow * smoothstep(1.0, std::cos(pi / 6), nearest));
     }
     fit_extents(m, t.extent);
     return m;
   };
-  double lo = 0, hi = 0.95;
-  for (int i = 0; i < 40; ++i) {
+  double lo = 0.05, hi = cage.inner_scale;
+  for (int i = 0; i < 24; ++i) {
     double mid = (lo + hi) / 2;
-    (min_radius(bowed(mid)) > 22 ? lo : hi) = mid;
+    (min_radius(cage_with_roots(mid)) < 22 ? lo : hi) = mid;
   }
-  return finish(bowed(lo), t.extent);
+  return finish(cage_with_roots(hi), t.extent);
 }
 
 }  // namespace
