@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -193,3 +194,32 @@ INSTANTIATE_TEST_SUITE_P(Table, ExitTest, testing::ValuesIn(kExits),
                          });
 
 }  // namespace
+
+// The same with SDL's audio thread running, at many moments at once: the race between exit()
+// and that thread is narrow, so it is given many chances.
+TEST(ExitSafety, ExitAtManyMomentsWithADevice) {
+  TempDir data;
+  write_file(data.file("lumatide.mp3"), encode_mp3(make_chirp(44100, 2, 2 * 44100), 128));
+  constexpr int kBatches = 10, kChildren = 20;
+  int failures = 0;
+  for (int batch = 0; batch < kBatches; ++batch) {
+    pid_t children[kChildren];
+    for (int i = 0; i < kChildren; ++i) {
+      const int play_ms = (batch * kChildren + i) * 7 % 60;
+      children[i] = fork();
+      if (children[i] == 0) {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        start_music(run_dir(), data.path);
+        set_music_paused(music_channel, 0);
+        sleep_ms(play_ms);
+        exit(0);
+      }
+    }
+    for (pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+    }
+  }
+  EXPECT_EQ(failures, 0) << "of " << kBatches * kChildren << " exits";
+}
