@@ -310,7 +310,9 @@ TEST_P(MeshTable, CountsAndIndexRanges) {
   EXPECT_EQ(m.index_count, 3 * want().triangles);
   for (int i = 0; i < m.index_count; ++i) {
     ASSERT_LT(m.indices[i], std::uint32_t(m.vertex_count)) << "index " << i;
-    if (want().per_corner) ASSERT_EQ(m.indices[i], std::uint32_t(i)) << "index " << i;
+    if (want().per_corner) {
+      ASSERT_EQ(m.indices[i], std::uint32_t(i)) << "index " << i;
+    }
   }
 }
 
@@ -476,8 +478,9 @@ TEST(MeshShapes, EyeClearances) {
   const MeshData& m7 = mesh_by_list(7);
   for (int i = 0; i < m7.vertex_count; ++i) {
     P3 p = position(m7, i);
-    if (std::abs(p.y) >= 45 && std::abs(p.y) <= 55)
+    if (std::abs(p.y) >= 45 && std::abs(p.y) <= 55) {
       ASSERT_LT(std::hypot(p.x, p.z), 70) << "mesh 7 record " << i;
+    }
   }
   struct Band {
     int list;

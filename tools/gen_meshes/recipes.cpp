@@ -66,16 +66,30 @@ Mesh fit_radii_and_box(Mesh m, double r0, double keep, double r1, const Box& box
   return finish(m, box);
 }
 
-// Mesh 1: a smooth creature head, flattened in y, snout toward +z, two brow bulges.
+// Mesh 1: a wide, flat creature head: snout toward +z, two eye bulges on the brow, cheeks
+// swelling out to the sides and a mouth groove around the front.
 struct HeadShape {
   V3 axes;       // ellipsoid semi-axes
   double snout;  // extra length toward +z
-  V3 brow;       // direction of the right brow bulge (mirrored in x)
-  double brow_height, brow_width;
-  double jaw_height;  // bulge under the snout
+  V3 eye;        // direction of the right eye bulge (mirrored in x)
+  double eye_height, eye_width;
+  V3 cheek;  // direction of the right cheek
+  double cheek_height, cheek_width;
+  double mouth_depth, mouth_level, mouth_width;
   double noise;
 };
-constexpr HeadShape head = {{1.0, 0.52, 0.8}, 0.45, {0.45, 0.55, 0.7}, 0.16, 0.04, 0.08, 0.02};
+constexpr HeadShape head = {{1.0, 0.5, 0.8},
+                            0.35,
+                            {0.42, 0.55, 0.72},
+                            0.22,
+                            0.025,
+                            {0.9, -0.15, 0.35},
+                            0.12,
+                            0.06,
+                            0.06,
+                            -0.12,
+                            0.004,
+                            0.015};
 
 Mesh mesh_1() {
   const MeshTarget& t = mesh_targets[0];
@@ -85,11 +99,14 @@ Mesh mesh_1() {
                              d.z * d.z / (head.axes.z * head.axes.z));
     double front = std::max(0.0, d.z);
     double r = e * (1 + head.snout * front * front * front);
-    V3 mirror = {-head.brow.x, head.brow.y, head.brow.z};
-    r +=
-        head.brow_height * (bump(d, head.brow, head.brow_width) + bump(d, mirror, head.brow_width));
-    r += head.jaw_height * bump(d, {0, -0.6, 0.8}, 0.08);
-    r *= 1 + head.noise * value_noise(d * 3.0, 1);
+    auto mirrored = [](V3 v) { return V3{-v.x, v.y, v.z}; };
+    r += head.eye_height *
+         (bump(d, head.eye, head.eye_width) + bump(d, mirrored(head.eye), head.eye_width));
+    r += head.cheek_height *
+         (bump(d, head.cheek, head.cheek_width) + bump(d, mirrored(head.cheek), head.cheek_width));
+    r -= head.mouth_depth * front *
+         std::exp(-(d.y - head.mouth_level) * (d.y - head.mouth_level) / head.mouth_width);
+    r *= 1 + head.noise * value_noise(d * 4.0, 1);
     return r;
   });
   return finish(m, t.extent);
@@ -381,7 +398,7 @@ void orient_faces(const std::vector<V3>& v, std::vector<std::vector<int>>& faces
 // Mesh 2: a crown, six loops rising from a hub at the bottom: the frame of an upside-down
 // hexagonal pyramid whose rim dips toward +z and rises toward -z, so that the camera
 // circling above it passes clear of it.
-constexpr V3 crown_hub = {0, -18, 15};
+constexpr V3 crown_hub = {0, -20, -30};
 constexpr V3 crown_rim[6] = {{0, 106, -80}, {62, 95, -40}, {70, 0, 35},
                              {-22, 5, 80},  {-70, 45, 40}, {-60, 100, -45}};
 constexpr double crown_inset = 0.2, crown_inner_scale = 0.8;
