@@ -78,6 +78,19 @@ INSTANTIATE_TEST_SUITE_P(KeepFactor, GreetingsTrail,
                                            TrailCase{1.5f, 0.25}, TrailCase{2.0f, 0.0},
                                            TrailCase{2.5f, 0.0}, TrailCase{6.0f, 0.0}));
 
+// The sliding mesh is drawn opaque over the shells and the trails: where it lies, the frame
+// does not depend on the previous one.
+TEST_F(Greetings, TheSlidingMeshIsOpaqueOverTheShellsAndTrails) {
+  const Frame over_black = frame_over(0, 1.5f);
+  const Frame over_grey = frame_over(0.4f, 1.5f);
+  long unchanged = 0;
+  for (int y = 0; y < over_black.height; ++y)
+    for (int x = 0; x < over_black.width; ++x)
+      if (std::equal(over_black.pixel(x, y), over_black.pixel(x, y) + 3, over_grey.pixel(x, y)))
+        ++unchanged;
+  EXPECT_GT(unchanged, 640 * 480 / 5);
+}
+
 // A run of consecutive frames gives the same picture when the back buffer is thrown away
 // between frames and put back by the host, as on a driver that discards it on a swap.
 TEST_F(Greetings, TrailsSurviveADiscardedBackBufferThatTheHostRestores) {
