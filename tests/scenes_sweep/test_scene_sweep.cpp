@@ -38,7 +38,8 @@ constexpr Row rows[] = {
 };
 
 // Moments at which the picture is meant to be black or nearly so (no pixel above
-// `black_level`), with the reason.
+// `black_level`), with the reason. Scenes that only start a layer at 0 are not listed: the tube
+// at demo_time 38 has a black tube but its mesh and strips already show.
 struct ExpectedBlack {
   double demo_time;
   const char* reason;
@@ -47,8 +48,7 @@ struct ExpectedBlack {
 constexpr ExpectedBlack expected_black[] = {
     {7.999, "smoke sphere: the grain has turned the picture black"},
     {11.5, "fog lattice at -0.5: planes, mesh and corner image at colour 0, only a faint flash"},
-    {38, "tube at 0: tube level 0 and the mesh still black"},
-    {40, "frame corridor at 0: level 0, frames, glow source and warp black"},
+    {40, "frame corridor at 0: level 0, frames, glow source and warp black; flash at 0.2 / 32"},
     {54.3, "wave glow after 2.25: every contribution has faded out"},
 };
 
