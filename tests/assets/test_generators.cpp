@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "assets/fresh_process.h"
 #include "assets/generators.h"
 
@@ -18,9 +20,9 @@ TEST(Clamps, LimitToTheirRanges) {
 }
 
 TEST(Lcg, StartsWithTheKnownSequence) {
-  expect_in_fresh_process([] {
+  expect_in_fresh_process([](FreshChecks& check) {
     const int expected[] = {31541, 24843, 23853, 6958, 18565, 7040, 17034, 22519};
-    for (int value : expected) EXPECT_EQ(lcg_next(), value);
+    for (int i = 0; i < 8; ++i) check.equal(lcg_next(), expected[i], "value " + std::to_string(i));
   });
 }
 
@@ -50,41 +52,41 @@ TEST(Noise, FirstFillShiftsTheBaseNoiseByDarkness) {
   };
   for (const NoiseCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "darkness " << c.darkness);
-    expect_in_fresh_process([&c] {
+    expect_in_fresh_process([&c](FreshChecks& check) {
       fill_noise(c.darkness);
-      for (int k = 0; k < 8; ++k) EXPECT_EQ(pixel(k)[0], c.first[k]) << "pixel " << k;
+      for (int k = 0; k < 8; ++k)
+        check.equal(pixel(k)[0], c.first[k], "pixel " + std::to_string(k));
       // Pixels 9, 12 and 13 are mid greys in the base noise.
       const double shift = (0.5 - double(c.darkness)) * 512;
-      EXPECT_EQ(pixel(9)[0], clamp_u8(int(224 + shift)));
-      EXPECT_EQ(pixel(12)[0], clamp_u8(int(240 + shift)));
-      EXPECT_EQ(pixel(13)[0], clamp_u8(int(212 + shift)));
+      check.equal(pixel(9)[0], clamp_u8(int(224 + shift)), "pixel 9");
+      check.equal(pixel(12)[0], clamp_u8(int(240 + shift)), "pixel 12");
+      check.equal(pixel(13)[0], clamp_u8(int(212 + shift)), "pixel 13");
     });
   }
 }
 
 TEST(Noise, OneFillTakesExactly16384GeneratorValues) {
-  expect_in_fresh_process([] {
+  expect_in_fresh_process([](FreshChecks& check) {
     fill_noise(0.5f);
-    EXPECT_EQ(lcg_next(), 8826);  // the 16385th value
+    check.equal(lcg_next(), 8826, "the 16385th value");
   });
 }
 
 TEST(Noise, BaseNoiseIsAQuarterBlackHalfWhiteAndStepsOfFour) {
-  expect_in_fresh_process([] {
+  expect_in_fresh_process([](FreshChecks& check) {
     fill_noise(0.5f);
-    int black = 0, white = 0;
+    int black = 0, white = 0, grey_channels_differ = 0, off_step = 0;
     for (int k = 0; k < 128 * 128; ++k) {
       const unsigned char* p = pixel(k);
-      ASSERT_EQ(p[0], p[1]);
-      ASSERT_EQ(p[0], p[2]);
-      if (p[0] == 0) ++black;
-      if (p[0] == 255) ++white;
-      if (p[0] != 255) {
-        ASSERT_EQ(p[0] % 4, 0) << "pixel " << k;
-      }
+      grey_channels_differ += p[0] != p[1] || p[0] != p[2];
+      black += p[0] == 0;
+      white += p[0] == 255;
+      off_step += p[0] != 255 && p[0] % 4 != 0;
     }
-    EXPECT_EQ(black, 4186);
-    EXPECT_EQ(white, 8162);
+    check.equal(grey_channels_differ, 0, "pixels with unequal channels");
+    check.equal(off_step, 0, "greys off the steps of 4");
+    check.equal(black, 4186, "black pixels");
+    check.equal(white, 8162, "white pixels");
   });
 }
 
