@@ -260,6 +260,42 @@ INSTANTIATE_TEST_SUITE_P(Table, GoodFileTest, testing::ValuesIn(kGoodFiles),
                            return std::string(info.param.label);
                          });
 
+// offset and length select a byte range of the file: here each of two MP3 files stored one
+// after the other plays alone and exactly as long as its own music.
+TEST(StreamOpen, OffsetAndLengthSelectPartOfTheFile) {
+  TempDir dir;
+  const std::string path = dir.file("pair.mp3");
+  const Pcm first = make_chirp(kRate, 2, kRate / 5);
+  const Pcm second = make_chirp(kRate, 2, kRate / 3);
+  const std::vector<uint8_t> first_bytes = encode_mp3(first, 128);
+  std::vector<uint8_t> bytes = first_bytes;
+  const std::vector<uint8_t> second_bytes = encode_mp3(second, 128);
+  bytes.insert(bytes.end(), second_bytes.begin(), second_bytes.end());
+  write_file(path, bytes);
+  const int first_size = int(first_bytes.size()), second_size = int(second_bytes.size());
+  expect_child_ok([&] {
+    const Component c = start_component(Output::kNoDevice, dir.file("tap"));
+    struct Part {
+      int offset, length;
+      long long frames;
+    };
+    for (const Part& part :
+         {Part{0, first_size, first.frames()}, Part{first_size, second_size, second.frames()},
+          Part{first_size, 0, second.frames()}}) {
+      FSOUND_STREAM* stream = c.open(path.c_str(), kProgramMode, part.offset, part.length);
+      require(stream != nullptr, "the part at " + std::to_string(part.offset) + " did not open");
+      const int channel = c.play(FSOUND_FREE, stream, nullptr, false);
+      wait_until_finished(c, channel, 10.0);
+      require(c.position(channel) == part.frames,
+              "the part at " + std::to_string(part.offset) + " played " +
+                  std::to_string(c.position(channel)) + " frames, not " +
+                  std::to_string(part.frames));
+    }
+    require(c.open(path.c_str(), kProgramMode, int(bytes.size()), 0) == nullptr,
+            "a range past the end opened");
+  });
+}
+
 class PlaybackTest : public testing::TestWithParam<Output> {};
 
 // Gapless: the first frame played is the first frame of the PCM that was encoded, and the

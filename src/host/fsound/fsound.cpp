@@ -6,7 +6,8 @@
 // and the output is discarded. Decoding happens inside the mixer, a block at a time.
 //
 // All state sits in fixed static arrays of plain data guarded by one mutex: nothing has a
-// destructor and no thread is ever joined, so exit() is safe at any moment of playback.
+// destructor and the pacing thread is detached, never joined. At exit() the device is closed
+// first (close_device_at_exit), so exit() is safe at any moment of playback.
 #include "host/fsound/fsound.h"
 
 #include <SDL.h>
@@ -211,6 +212,13 @@ bool pull_source_frame(FSOUND_STREAM* stream, int16_t* frame) {
     stream->source_count = int(done / 4);
     stream->source_next = 0;
     if (result == MPG123_DONE) stream->decoder_done = true;
+    long rate;
+    int channel_count, encoding;
+    if (result == MPG123_NEW_FORMAT &&
+        mpg123_getformat(stream->decoder, &rate, &channel_count, &encoding) == MPG123_OK &&
+        rate > 0) {
+      stream->source_rate = rate;  // a file may change its rate; the next block follows
+    }
     stalled = done ? 0 : stalled + 1;
   }
   frame[0] = stream->source[2 * stream->source_next];
