@@ -68,7 +68,7 @@ constexpr Section sections[] = {
     {34.0, 1, 1, 2, 2, 1, 2, 0, 0, 0.6f, 0.8f, 0.8f},    // glow tumble: the second drop
     {36.0, 1, 0, 3, 1, 2, 0, 0, 1, 0.6f, 0.6f, 0.7f},    // wobble backdrop: no claps
     {37.5, 1, 0, 0, 1, 2, 0, 0, 1, 0.5f, 0.6f, 0.2f},    // fade to black
-    {38.0, 1, 0, 1, 3, 1, 0, 0, 4, 0.8f, 0.3f, 0.7f},    // tube: floating
+    {38.0, 1, 0, 1, 1, 1, 0, 0, 4, 0.8f, 0.3f, 0.7f},    // tube: floating
     {40.0, 1, 2, 2, 1, 1, 0, 0, 0, 0.6f, 0.5f, 0.7f},    // frame corridor: rim shots
     {42.0, 1, 1, 2, 2, 2, 0, 1, 2, 0.6f, 0.7f, 0.8f},    // needle swarm
     {43.5, 0, 1, 0, 0, 0, 0, 0, 2, 0.5f, 0.4f, 0.8f},    // lead-in
@@ -308,7 +308,7 @@ struct Composer {
         }
         break;
       case 2:
-        if (s % 4 != 0) add(bass, st, 0.9, root, s % 4 == 1 ? 0.8f : 0.65f);
+        if (s % 4 != 0) add(bass, st, 0.7, root, s % 4 == 1 ? 0.8f : 0.65f);
         break;
       case 4:
         if (s % 4 != 0) add(bass, st, 0.8, root, 0.5f + 0.3f * (s % 4 == 2));
@@ -380,7 +380,7 @@ struct Composer {
         for (int k = 0; k < static_cast<int>(length); ++k) {
           const float v = c.level * static_cast<float>(0.5 + 0.5 * (k + 1) / length);
           if (k % 3 == 2) {
-            add(tom, at + k, 1, static_cast<float>(50 - 2 * k), v);
+            add(tom, at + k, 1, static_cast<float>(62 - k), v);  // falling from D4
           } else {
             add(snare, at + k, 1, 0, v);
           }

@@ -71,10 +71,18 @@ void run_reverb_side(const float* send, size_t count, int side, float room, floa
   }
   const float feedback = 0.28f * room + 0.7f;
   const float damp = 0.4f * damping;
-  OnePole input_high;  // keeps the low end out of the tail
-  input_high.tune(180.0);
+  // An 18 dB/octave high pass at 250 Hz keeps the low end out of the tail, so it never
+  // smears the kick and bass.
+  OnePole input_high;
+  input_high.tune(250.0);
+  Svf input_band;
+  input_band.tune(250.0, 0.0);
   for (size_t i = 0; i < count; ++i) {
-    const float x = i >= predelay ? input_high.high(send[i - predelay]) * 0.015f : 0.0f;
+    float x = 0.0f;
+    if (i >= predelay) {
+      input_band.run(input_high.high(send[i - predelay]));
+      x = input_band.high * 0.015f;
+    }
     float acc = 0;
     for (Comb& c : combs) acc += c.run(x, feedback, damp);
     for (Allpass& a : allpasses) acc = a.run(acc);

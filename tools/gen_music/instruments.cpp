@@ -20,7 +20,7 @@ struct Mix {
 };
 
 constexpr Mix mix_table[instrument_count] = {
-    {-9.0f, 0.0f, 0.02f, 0.0f, 0.0f, 0.45},    // kick
+    {-5.0f, 0.0f, 0.02f, 0.0f, 0.0f, 0.45},    // kick
     {-1.5f, 0.0f, 0.22f, 0.0f, 0.0f, 0.45},    // clap
     {-7.5f, 0.15f, 0.2f, 0.15f, 0.0f, 0.2},    // rim
     {-11.0f, 0.0f, 0.2f, 0.0f, 0.0f, 0.4},     // snare
@@ -28,10 +28,10 @@ constexpr Mix mix_table[instrument_count] = {
     {-12.0f, -0.25f, 0.06f, 0.0f, 0.4f, 0.4},  // open_hat
     {-14.0f, 0.0f, 0.15f, 0.0f, 0.0f, 3.0},    // crash
     {-9.0f, -0.2f, 0.2f, 0.0f, 0.0f, 0.5},     // tom
-    {-6.0f, 0.0f, 0.45f, 0.0f, 0.0f, 3.5},     // boom
+    {-6.0f, 0.0f, 0.45f, 0.0f, 0.9f, 3.5},     // boom
     {-14.0f, 0.0f, 0.35f, 0.15f, 0.0f, 1.8},   // burst
     {-19.0f, 0.0f, 0.35f, 0.0f, 0.0f, 0.02},   // riser
-    {-4.0f, 0.0f, 0.0f, 0.0f, 0.85f, 0.03},    // bass
+    {-6.0f, 0.0f, 0.0f, 0.0f, 0.85f, 0.03},    // bass
     {-21.0f, 0.0f, 0.45f, 0.0f, 0.5f, 1.2},    // pad
     {-12.5f, 0.0f, 0.3f, 0.3f, 0.4f, 0.4},     // stab
     {-16.5f, 0.2f, 0.25f, 0.4f, 0.4f, 0.35},   // arp
@@ -203,11 +203,11 @@ void play_boom(const Voice& v, const Note&, Noise& noise) {
   for (int64_t i = v.start; i < v.stop; ++i) {
     const double t = v.time(i);
     phase += (30.0 + 70.0 * std::exp(-t / 0.22)) / sample_rate;
-    const float sub = static_cast<float>(std::sin(two_pi * phase)) * perc(t, 0.001, 0.9);
+    const float sub = static_cast<float>(std::sin(two_pi * phase)) * perc(t, 0.001, 0.25);
     rumble_l.run(noise.next());
     rumble_r.run(noise.next());
     crack.run(noise.next());
-    const float r_env = 1.5f * perc(t, 0.002, 0.5);
+    const float r_env = 1.5f * perc(t, 0.002, 0.3);
     const float c = crack.high * 0.5f * perc(t, 0.0005, 0.025);
     const float fade = static_cast<float>(std::clamp((3.5 - t) / 0.5, 0.0, 1.0));
     v.stereo(i, (sub + rumble_l.low * r_env + c) * fade, (sub + rumble_r.low * r_env + c) * fade);

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   const double synth_time = seconds_since(start);
 
   Pcm16 pcm;
-  const Master_report report = master(mix, target_lufs, ceiling_dbtp, pcm);
+  const Master_report report = master(mix, target_lufs, ceiling_dbtp, solo == nullptr, pcm);
   const double master_time = seconds_since(start) - synth_time;
 
   const auto encode_start = std::chrono::steady_clock::now();

@@ -15,7 +15,8 @@ double to_db(double linear) {
 
 }  // namespace
 
-Master_report master(Stereo& mix, double target_lufs, double ceiling_dbtp, Pcm16& pcm) {
+Master_report master(Stereo& mix, double target_lufs, double ceiling_dbtp, bool normalise,
+                     Pcm16& pcm) {
   const size_t n = mix.left.size();
   Master_report report{};
   for (std::vector<float>* channel : {&mix.left, &mix.right}) {
@@ -36,7 +37,7 @@ Master_report master(Stereo& mix, double target_lufs, double ceiling_dbtp, Pcm16
   const float ceiling = db_gain(ceiling_dbtp);
   const size_t attack = sample_rate * 15 / 10000;  // 1.5 ms each side of a peak
   const double release = 0.08 * sample_rate;
-  double gain = std::pow(10.0, (target_lufs - report.mix_loudness) / 20.0);
+  double gain = normalise ? std::pow(10.0, (target_lufs - report.mix_loudness) / 20.0) : 1.0;
   Stereo out{std::vector<float>(n), std::vector<float>(n)};
   std::vector<float> reduction;
   // Limiting lowers the loudness a little; a few rounds of correcting the gain converge.
@@ -48,7 +49,7 @@ Master_report master(Stereo& mix, double target_lufs, double ceiling_dbtp, Pcm16
       out.right[i] = mix.right[i] * g;
     }
     report.loudness = integrated_loudness(out.left.data(), out.right.data(), n, sample_rate);
-    if (std::fabs(report.loudness - target_lufs) < 0.02) break;
+    if (!normalise || std::fabs(report.loudness - target_lufs) < 0.02) break;
     gain *= std::pow(10.0, (target_lufs - report.loudness) / 20.0);
   }
   report.gain_db = to_db(gain);

@@ -19,4 +19,6 @@ struct Pcm16 {
   std::vector<int16_t> left, right;
 };
 
-Master_report master(Stereo& mix, double target_lufs, double ceiling_dbtp, Pcm16& pcm);
+// With `normalise` false the mix keeps its own level (only limited), for comparing parts.
+Master_report master(Stereo& mix, double target_lufs, double ceiling_dbtp, bool normalise,
+                     Pcm16& pcm);

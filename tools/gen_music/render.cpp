@@ -10,17 +10,18 @@
 
 namespace {
 
-// Side-chain shape: 1 right after each kick, falling back to 0 over about a beat.
+// Side-chain shape: 0 until 4 ms before each kick, 1 at the kick, falling back to 0 over about
+// a beat. Ducking slightly ahead of the kick clears the low end for its attack.
 std::vector<float> duck_shape(const std::vector<Note>& kicks, int64_t samples) {
   std::vector<float> shape(samples, 0.0f);
-  const int64_t attack = sample_rate * 3 / 1000;
+  const int64_t lead_in = sample_rate * 4 / 1000;
   const int64_t length = static_cast<int64_t>(0.42 * sample_rate);
   for (const Note& k : kicks) {
-    const int64_t start = step_sample(k.step);
-    for (int64_t i = 0; i < length && start + i < samples; ++i) {
-      const double t = static_cast<double>(i) / sample_rate;
-      const double s = i < attack ? static_cast<double>(i) / attack : std::exp(-(t - 0.003) / 0.09);
-      shape[start + i] = std::max(shape[start + i], static_cast<float>(s));
+    const int64_t hit = step_sample(k.step);
+    for (int64_t i = std::max<int64_t>(0, hit - lead_in); i < hit + length && i < samples; ++i) {
+      const double t = static_cast<double>(i - hit) / sample_rate;
+      const double s = i < hit ? 1.0 + t / 0.004 : std::exp(-t / 0.09);
+      shape[i] = std::max(shape[i], static_cast<float>(s));
     }
   }
   return shape;

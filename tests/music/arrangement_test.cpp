@@ -1,0 +1,164 @@
+// The arrangement against the picture: drum hits where the picture flashes, silence of the
+// drums where it rests, and the generator's event list on the 139 BPM grid.
+#include "arrangement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "dsp.h"
+
+namespace {
+
+const Score& full_score() {
+  static const Score score = compose(54.5);
+  return score;
+}
+
+std::set<double> starts(std::initializer_list<Instrument> instruments) {
+  std::set<double> s;
+  for (Instrument i : instruments) {
+    for (const Note& n : full_score()[i]) s.insert(n.step);
+  }
+  return s;
+}
+
+struct Range {
+  double from, to;  // patterns
+};
+
+// Where the picture flashes on beats 2 and 4 (scenes from the frame tunnel to the exploding
+// mesh, and from the frame corridor to the zoom glow), a clap, rim shot or snare sounds.
+TEST(Arrangement, BackbeatUnderEveryFlash) {
+  const std::set<double> hits = starts({clap, rim, snare});
+  for (Range r : {Range{10, 22}, Range{40, 52}}) {
+    for (double step = r.from * 64; step < r.to * 64; step += 16) {
+      EXPECT_TRUE(hits.count(step + 4)) << "beat 2 at pattern " << (step + 4) / 64;
+      EXPECT_TRUE(hits.count(step + 12)) << "beat 4 at pattern " << (step + 12) / 64;
+    }
+  }
+}
+
+// The cube shell flashes on every beat, then every eighth, then every sixteenth: the snare
+// roll follows it exactly; the second build does the same before the drop at 34.
+TEST(Arrangement, RollsFollowTheAcceleratingFlashes) {
+  const std::set<double> snares = starts({snare});
+  struct Segment {
+    double from, to, every;  // patterns, patterns, steps
+  };
+  for (Segment s : {Segment{8, 9, 4}, Segment{9, 9.875, 2}, Segment{9.875, 10, 1},
+                    Segment{32, 33, 4}, Segment{33, 33.875, 2}, Segment{33.875, 34, 1}}) {
+    for (double step = s.from * 64; step < s.to * 64; step += s.every) {
+      EXPECT_TRUE(snares.count(step)) << "snare at pattern " << step / 64;
+      if (s.every > 1) {
+        EXPECT_FALSE(snares.count(step + 1)) << "pattern " << (step + 1) / 64;
+      }
+    }
+  }
+}
+
+// The titles before the drop, the greetings breakdown and the finale have no beat.
+TEST(Arrangement, NoBeatWhereThePictureRests) {
+  for (Instrument i : {kick, clap, rim, hat, open_hat}) {
+    for (const Note& n : full_score()[i]) {
+      const double p = n.step / 64;
+      EXPECT_FALSE(p < 2 || (p >= 22 && p < 32) || p >= 52)
+          << instrument_name(i) << " at pattern " << p;
+    }
+  }
+}
+
+// Four to the floor through the full-energy stretch 34 to 52, except the lead-in 43.5 to 44.
+TEST(Arrangement, KickOnEveryBeatOfTheMainStretch) {
+  const std::set<double> kicks = starts({kick});
+  for (double step = 34 * 64; step < 52 * 64; step += 4) {
+    const double p = step / 64;
+    EXPECT_EQ(kicks.count(step) == 1, p < 43.5 || p >= 44) << "pattern " << p;
+  }
+}
+
+// Nothing starts once the music has faded, and every note is playable.
+TEST(Arrangement, NotesAreWellFormedAndEndWithTheFade) {
+  for (int i = 0; i < instrument_count; ++i) {
+    const std::vector<Note>& notes = full_score()[i];
+    for (size_t k = 0; k < notes.size(); ++k) {
+      const Note& n = notes[k];
+      ASSERT_GE(n.step, 0.0);
+      ASSERT_LT(n.step, fade_end_pattern * 64) << instrument_name(Instrument(i));
+      ASSERT_GT(n.length, 0.0);
+      ASSERT_GT(n.velocity, 0.0f);
+      ASSERT_LE(n.velocity, 1.0f);
+      ASSERT_GE(n.tone, 0.0f);
+      ASSERT_LE(n.tone, 1.0f);
+      if (k) {
+        ASSERT_LE(notes[k - 1].step, n.step) << "unsorted " << instrument_name(Instrument(i));
+      }
+    }
+  }
+  EXPECT_GT(full_score()[lead].size(), 100u);
+  EXPECT_GT(full_score()[bass].size(), 1000u);
+}
+
+// A shorter score is the start of the full one.
+TEST(Arrangement, ShortScoreIsAPrefix) {
+  const Score part = compose(3.0);
+  for (int i = 0; i < instrument_count; ++i) {
+    ASSERT_LE(part[i].size(), full_score()[i].size());
+    for (size_t k = 0; k < part[i].size(); ++k) {
+      EXPECT_EQ(part[i][k].step, full_score()[i][k].step);
+      EXPECT_EQ(part[i][k].pitch, full_score()[i][k].pitch);
+    }
+  }
+}
+
+struct Event {
+  std::string instrument;
+  long long sample;
+  double step;
+};
+
+std::vector<Event> read_events() {
+  std::ifstream in(MUSIC_EVENTS_FILE);
+  std::vector<Event> events;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    Event e;
+    fields >> e.instrument >> e.sample >> e.step;
+    events.push_back(e);
+  }
+  return events;
+}
+
+// The event list written with the soundtrack: kicks fall within 20 ms of k * 60/139 s, claps
+// and rim shots on beats 2 and 4 of their bar.
+TEST(EventList, DrumsSitOnTheBeatGrid) {
+  const std::vector<Event> events = read_events();
+  ASSERT_FALSE(events.empty()) << MUSIC_EVENTS_FILE;
+  std::map<std::string, int> counts;
+  const double beat = 60.0 / 139.0;
+  for (const Event& e : events) {
+    ++counts[e.instrument];
+    const double seconds = e.sample / 44100.0;
+    const double k = std::round(seconds / beat);
+    if (e.instrument == "kick" || e.instrument == "clap" || e.instrument == "rim") {
+      EXPECT_LT(std::fabs(seconds - k * beat), 0.020) << e.instrument << " at " << seconds;
+      EXPECT_LE(std::fabs(seconds - k * beat), 1.0 / 44100) << "rounded to the nearest sample";
+    }
+    if (e.instrument == "clap" || e.instrument == "rim") {
+      EXPECT_EQ(static_cast<long long>(k) % 2, 1)
+          << e.instrument << " off the backbeat at " << seconds;
+    }
+  }
+  EXPECT_EQ(counts["kick"], static_cast<int>(full_score()[kick].size()));
+  EXPECT_GT(counts["kick"], 500);
+  EXPECT_GT(counts["clap"], 200);
+}
+
+}  // namespace
