@@ -354,16 +354,16 @@ struct Lobe {
   V3 dir;
   double height, width;
 };
-constexpr Lobe lobes[7] = {
-    {{0, -0.2, -1}, 16, 0.10},    {{0.8, 0.5, 0.2}, 11, 0.07},  {{-0.7, 0.6, -0.1}, 10, 0.06},
-    {{0.1, -0.9, 0.4}, 10, 0.07}, {{-0.5, -0.4, 0.7}, 9, 0.05}, {{0.6, -0.3, -0.6}, 9, 0.05},
-    {{-0.2, 0.7, 0.7}, 8, 0.05},
+constexpr Lobe lobes[9] = {
+    {{0, -0.05, -1}, 17, 0.10},   {{0.8, 0.5, 0.2}, 13, 0.06},   {{-0.7, 0.6, -0.1}, 11, 0.05},
+    {{0.1, -0.9, 0.4}, 12, 0.06}, {{-0.5, -0.4, 0.7}, 12, 0.04}, {{0.6, -0.3, -0.6}, 12, 0.04},
+    {{-0.2, 0.7, 0.7}, 11, 0.04}, {{0.7, 0.1, 0.7}, 11, 0.04},   {{-0.8, -0.5, -0.3}, 11, 0.05},
 };
 
 Mesh mesh_17() {
   const MeshTarget& t = mesh_targets[10];
   Mesh m = radial_shape(10, t.vertices, rotation(0.1, 0.4, 0.2), [](V3 d) {
-    double r = 70;
+    double r = 66;
     for (const Lobe& l : lobes) r += l.height * bump(d, l.dir, l.width);
     return r + 1.2 * value_noise(d * 5.0, 17);
   });
@@ -376,7 +376,7 @@ Mesh mesh_18() {
   Mesh m = radial_shape(13, t.vertices, rotation(0.5, 0.1, 0.3), [](V3 d) {
     double r = 83 + 3 * value_noise(d * 1.8, 18) + 1.5 * value_noise(d * 4.0, 19);
     // Swells over the core's lobes, so the enlarged shell keeps clear of them.
-    for (const Lobe& l : lobes) r += 0.55 * l.height * bump(d, l.dir, 1.6 * l.width);
+    for (const Lobe& l : lobes) r += 0.5 * l.height * bump(d, l.dir, 1.6 * l.width);
     return r + 3 * bump(d, {0, 0, -1}, 0.12);
   });
   return finish(m, t.extent);
@@ -581,6 +581,13 @@ Mesh build_cloud() {
   split_to_count(m, cloud_target.vertices);
   smooth(m, 2);
   fit_extents(m, {{-1, -1, -1}, {1, 1, 1}});
+  // Widen the two holes: push points away from each hole centre, most strongly near it.
+  for (V3& p : m.p)
+    for (double hx : {-0.4, 0.4}) {
+      double dx = p.x - hx, dz = p.z, f = 0.7 * std::exp(-(dx * dx + dz * dz) / 0.12);
+      p.x += dx * f;
+      p.z += dz * f;
+    }
   // Square to disc; then, at full size, the thickness follows the ellipsoid through the
   // extents, keeping a rounded rim.
   for (V3& p : m.p)
