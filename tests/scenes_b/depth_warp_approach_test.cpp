@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <string>
 
 #include "assets/meshes.h"
 #include "scenes/scenes.h"
@@ -71,6 +72,7 @@ TEST_P(DepthWarpArrival, TheMeshesShowOnlyOnceTheyAreInsideTheFarPlane) {
   char name[64];
   snprintf(name, sizeof name, "depth_warp_approach_t%.2f", c.t);
   save_frame(with_meshes, name);
+  RecordProperty("changed_pixels", std::to_string(changed_pixels(with_meshes, without, 8)));
   if (c.meshes_visible) {
     EXPECT_GT(changed_pixels(with_meshes, without, 8), 640 * 480 / 50) << "t = " << c.t;
   } else {

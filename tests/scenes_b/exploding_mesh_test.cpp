@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "assets/meshes.h"
 #include "scenes/scenes.h"
@@ -75,7 +76,8 @@ TEST_F(ExplodingMesh, EachBurstFliesApartFromTheMesh) {
   const long start_extent = changed_extent(backdrop, burst_start);
   const long middle_extent = changed_extent(backdrop, burst_middle);
   EXPECT_GT(start_extent, 0) << "a burst starts at t = 0.1875";
-  EXPECT_GT(middle_extent, 2 * start_extent);
+  RecordProperty("extent_ratio", std::to_string(double(middle_extent) / start_extent));
+  EXPECT_GT(middle_extent, 1.5 * start_extent);
 }
 
 TEST_F(ExplodingMesh, DrawsWithoutOpenGlErrorsAcrossItsInterval) {

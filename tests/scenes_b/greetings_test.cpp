@@ -67,6 +67,7 @@ TEST_P(GreetingsTrail, ThePreviousFrameShowsThroughScaledByTheKeepFactor) {
         if (std::abs(over_grey.pixel(x, y)[ch] - base - expected) <= 3) ++matching;
       }
   ASSERT_GT(considered, long(over_black.rgb.size() / 4)) << "picture mostly saturated";
+  RecordProperty("matching_share", std::to_string(double(matching) / considered));
   EXPECT_GT(matching, considered / 4) << "expected a difference of " << expected;
   if (c.keep == 0) {
     EXPECT_EQ(changed_pixels(over_black, over_grey, 1), 0);
@@ -88,6 +89,7 @@ TEST_F(Greetings, TheSlidingMeshIsOpaqueOverTheShellsAndTrails) {
     for (int x = 0; x < over_black.width; ++x)
       if (std::equal(over_black.pixel(x, y), over_black.pixel(x, y) + 3, over_grey.pixel(x, y)))
         ++unchanged;
+  RecordProperty("unchanged_pixels", std::to_string(unchanged));
   EXPECT_GT(unchanged, 640 * 480 / 5);
 }
 
@@ -186,6 +188,7 @@ TEST_P(GreetingWindows, TheGreetingDarkensOnlyTheMiddleBandInsideItsWindow) {
       const int lit = p[0] + p[1] + p[2], unlit = q[0] + q[1] + q[2];
       if (unlit > 60 && lit < 0.7 * unlit) ++darkened, sum_x += x, sum_y += y;
     }
+  RecordProperty("darkened_pixels", std::to_string(darkened));
   if (c.darkens) {
     ASSERT_GT(darkened, 300) << "T = " << c.T;
     EXPECT_NEAR(sum_x / darkened, 320, 60) << "T = " << c.T;
@@ -213,6 +216,7 @@ TEST_F(Greetings, TheLightFadesOverTheLastTwoUnits) {
   save_frame(late, "greetings_light_T11.95");
   const Rgb a = early.mean(), b = late.mean();
   ASSERT_GT(a.r + a.g + a.b, 30.0) << "the lit shells should show at T = 10.05";
+  RecordProperty("light_ratio", std::to_string((b.r + b.g + b.b) / (a.r + a.g + a.b)));
   EXPECT_LT(b.r + b.g + b.b, 0.6 * (a.r + a.g + a.b));
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "assets/textures.h"
@@ -68,20 +69,23 @@ TEST_F(IcosahedronMirror, TheMirrorTextureIsACopyOfTheMiddleOfThisFrame) {
   const double cov = sab / n - sa / n * (sb / n);
   const double var_a = saa / n - sa / n * (sa / n), var_b = sbb / n - sb / n * (sb / n);
   ASSERT_GT(var_a, 1.0) << "the copy is flat";
-  EXPECT_GT(cov / std::sqrt(var_a * var_b), 0.5);
+  const double correlation = cov / std::sqrt(var_a * var_b);
+  RecordProperty("correlation", std::to_string(correlation));
+  EXPECT_GT(correlation, 0.5);
 }
 
 // Over the last quarter unit the field of view closes from 110 to 1 degree, so the last
 // frames blow up a tiny part of the icosahedron into smooth colour.
 TEST_F(IcosahedronMirror, TheFieldOfViewClosesAtTheEnd) {
   const Frame wide = draw(1.7f);
-  const Frame narrow = draw(1.99f);
+  const Frame narrow = draw(1.999f);
   save_frame(wide, "icosahedron_mirror_t1.70");
-  save_frame(narrow, "icosahedron_mirror_t1.99");
+  save_frame(narrow, "icosahedron_mirror_t1.999");
   // Away from the middle, where mesh 14 sits.
   const double wide_detail = detail(wide, 0, 0, 160, 480) + detail(wide, 480, 0, 640, 480);
   const double narrow_detail = detail(narrow, 0, 0, 160, 480) + detail(narrow, 480, 0, 640, 480);
-  EXPECT_LT(narrow_detail, 0.6 * wide_detail);
+  RecordProperty("detail_ratio", std::to_string(narrow_detail / wide_detail));
+  EXPECT_LT(narrow_detail, 0.3 * wide_detail);
 }
 
 // Both objects turn by whole steps of 60 degrees per half unit: the turn carries on across a
