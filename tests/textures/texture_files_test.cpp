@@ -339,6 +339,22 @@ TEST(TextureFiles, FramedImagesHaveDarkBorders) {
   }
 }
 
+TEST(TextureFiles, CrosshairIsFourFoldSymmetric) {
+  // A quarter turn about the centre maps texel (x, y) to (n - 1 - y, x).
+  const Decoded& d = texture("crossh2.jpg");
+  ASSERT_TRUE(d.ok);
+  int n = d.width;
+  double diff = 0, level = 0;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      for (int c = 0; c < 3; ++c) {
+        diff += std::abs(d.channel(x, y, c) - d.channel(n - 1 - y, x, c));
+        level += d.channel(x, y, c);
+      }
+  EXPECT_LT(diff, 0.05 * level) << "rotated copy differs";
+  EXPECT_GT(max_in(d, n / 2 - 2, n / 2 - 2, n / 2 + 2, n / 2 + 2), 200) << "centre mark";
+}
+
 TEST(TextureFiles, ClosingPictureLeavesTheCaptionAreaDark) {
   const Decoded& d = texture("loppu.jpg");
   ASSERT_TRUE(d.ok);

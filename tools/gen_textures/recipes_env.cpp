@@ -90,9 +90,9 @@ constexpr EnvLook kRed3Look{.zenith = Rgb{0.03f, 0.0f, 0.0f},
                             .nadir = kBlack,
                             .horizon_glow = kRed * 0.35f,
                             .horizon_width = 0.06f,
-                            .grid = kBlack,
-                            .grid_spacing = 0,
-                            .grid_line = 0,
+                            .grid = kRed * 0.35f,
+                            .grid_spacing = 1.2f,
+                            .grid_line = 0.03f,
                             .cloud = kDeepRed * 0.8f,
                             .cloud_scale = 3.5f,
                             .cloud_cover = -0.1f,
@@ -109,6 +109,8 @@ constexpr EnvLook kRed3Look{.zenith = Rgb{0.03f, 0.0f, 0.0f},
                             .seed = 31};
 constexpr LightPanel kRed3Panels[] = {
     {-90, 15, 8, 20, kRed * 0.5f, 0.6f},
+    {120, 35, 18, 6, kOrange * 0.45f, 0.5f},
+    {-20, 55, 6, 6, kHot * 0.4f, 0.4f},
 };
 
 // red4envi: an orange-red hall with a wall of tall windows and a bright floor grid.
@@ -325,9 +327,9 @@ struct CrystalLook {
   float facet_scale, edge_width;
   uint32_t seed;
 };
-constexpr CrystalLook kCrystal{Rgb{0.20f, 0.10f, 0.45f},
-                               Rgb{0.25f, 0.55f, 0.70f},
-                               Rgb{0.85f, 0.75f, 0.95f},
+constexpr CrystalLook kCrystal{Rgb{0.12f, 0.06f, 0.32f},
+                               Rgb{0.15f, 0.38f, 0.52f},
+                               Rgb{0.62f, 0.52f, 0.75f},
                                Rgb{0.9f, 0.95f, 1.0f},
                                3.0f,
                                0.06f,
@@ -343,7 +345,7 @@ Rgb shade_crystal(const CrystalLook& k, Vec3 d) {
   Rgb stops[] = {k.low, k.mid, k.high};
   Rgb c = ramp(stops, 3, level) * (0.75f + 0.35f * b);
   c = c * (0.9f + 0.25f * smoothstep(0.0f, 0.6f, h.f1));
-  c += k.edge * (0.55f * smoothstep(k.edge_width, 0.0f, h.f2 - h.f1));
+  c += k.edge * (0.4f * smoothstep(k.edge_width, 0.0f, h.f2 - h.f1));
   return c;
 }
 

@@ -81,7 +81,7 @@ void make_interfer(Image& out) {
   Fbm hue{2, 3, 0.5f, 101};
   for_each_texel_ss(out, 2, [&](float u, float v) {
     float f = ring_field(kInterferSources, u, v);
-    float bright = std::pow(0.5f + 0.5f * f, 2.5f);
+    float bright = std::pow(0.5f + 0.5f * f, 3.5f);
     float h = 0.5f + 0.5f * fbm2(u, v, hue);
     Rgb c = ramp(kInterferStops, 4, bright * (0.7f + 0.5f * h));
     return mix(kInterferDark, c, smoothstep(0.03f, 0.35f, bright));
@@ -96,7 +96,7 @@ void make_inf3envi(Image& out) {
   for_each_texel_ss(out, 2, [&](float u, float v) {
     float w = 0.004f * fbm2(u, v, warp);
     float f = ring_field(kInf3Sources, u + w, v - w);
-    float bright = std::pow(0.5f + 0.5f * f, 2.0f);
+    float bright = std::pow(0.5f + 0.5f * f, 3.0f);
     return ramp(kInf3Stops, 4, bright);
   });
 }
@@ -265,6 +265,30 @@ FlowerSample flower_sample(const Flower& f, float du, float dv) {
   }
   return best;
 }
+// Golden vines winding between the rows of blooms: raised tubes along
+// v = centre + amplitude * sin(2 pi (waves u + phase)), periodic across the tile.
+struct Vine {
+  float centre, amplitude, waves, phase, half_width;
+};
+constexpr Vine kVines[] = {{0.335f, 0.03f, 4, 0.0f, 0.007f}, {0.665f, 0.03f, 4, 0.5f, 0.007f}};
+constexpr Rgb kVineGold{0.85f, 0.6f, 0.15f};
+
+FlowerSample vine_sample(float u, float v) {
+  FlowerSample best{0, {0, 0, 0}};
+  for (const Vine& k : kVines) {
+    float d =
+        std::fabs(wrapped(v, k.centre + k.amplitude * std::sin(kTwoPi * (k.waves * u + k.phase))));
+    // Leaves: the tube swells every half wave.
+    float w =
+        k.half_width *
+        (1 + 1.2f * std::pow(std::fabs(std::sin(kTwoPi * (2 * k.waves * u + k.phase))), 8.0f));
+    if (d < w) {
+      float x = d / w, h = 0.3f * std::sqrt(1 - x * x);
+      if (h > best.height) best = {h, kVineGold * (0.7f + 0.3f * (1 - x))};
+    }
+  }
+  return best;
+}
 }  // namespace
 
 void make_kukka_3d(Image& out) {
@@ -274,7 +298,7 @@ void make_kukka_3d(Image& out) {
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       float u = (x + 0.5f) / n, v = (y + 0.5f) / n;
-      FlowerSample best{0, {0, 0, 0}};
+      FlowerSample best = vine_sample(u, v);
       for (const Flower& f : kFlowers) {
         FlowerSample s = flower_sample(f, wrapped(u, f.u), wrapped(v, f.v));
         if (s.height > best.height) best = s;

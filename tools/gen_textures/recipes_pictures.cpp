@@ -108,15 +108,15 @@ constexpr int kScanPitch = 6;  // pixels between lines of light
 void make_sidedude(Image& out) {
   Image art = make_image(kScreenW, kScreenH);
   fill_vertical(art, kNight, 4);
+  // The head: horizontal lines of light inside the silhouette, brighter toward the face.
+  Plane dist = polygon_distance(kScreenW, kScreenH, kProfile);
   // Stars, mostly in the upper half, none in the calm lower left.
   for (int i = 0; i < 90; ++i) {
     float x = hash_unit(i, 0, 0, 201) * kScreenW, y = hash_unit(i, 1, 0, 201) * kScreenH * 0.7f;
-    if (x < 330 && y > 200) continue;
+    if ((x < 330 && y > 200) || dist.at(int(x), int(y)) < 4) continue;
     float b = 0.3f + 0.7f * hash_unit(i, 2, 0, 201);
     add_spot(art, {x, y}, 0.8f + b, Rgb{0.7f, 0.8f, 1.0f} * (0.6f * b), false);
   }
-  // The head: horizontal lines of light inside the silhouette, brighter toward the face.
-  Plane dist = polygon_distance(kScreenW, kScreenH, kProfile);
   Fbm shade{4, 4, 0.5f, 202};
   for (int y = 0; y < kScreenH; ++y) {
     float line = std::exp(-std::pow(float(y % kScanPitch) - kScanPitch / 2.0f, 2.0f) / 1.2f);
@@ -141,9 +141,9 @@ void make_sidedude(Image& out) {
   // Sound rising from the lips: arcs in front of the face, in the upper middle.
   for (int i = 0; i < 6; ++i) {
     std::vector<Point> arc;
-    float r = 40 + 26 * i;
+    float r = 36 + 22 * i;
     for (int k = 0; k <= 40; ++k) {
-      float a = kPi + (-0.75f + 1.2f * k / 40);
+      float a = kPi + (-0.3f + 1.0f * k / 40);
       arc.push_back({368 + r * std::cos(a), 250 + r * std::sin(a)});
     }
     add_polyline(art, arc, false, mix(kScanTop, kContour, i / 5.0f) * (0.7f - 0.08f * i),

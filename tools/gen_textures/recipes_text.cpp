@@ -227,9 +227,12 @@ void draw_title_band(Image& canvas, const TitleBand& b, const Font& font) {
     style.pixel_size = b.em * room / m.coverage.width;
     m = render_text(font, b.text, style);
   }
-  float cap = cap_height(font, style), desc = descender_depth(font, style);
-  int baseline = top + int(std::lround((band_h + cap - desc) / 2));
-  int x = (kCanvasW - m.coverage.width) / 2, y = baseline + m.ink_top;
+  float cap = cap_height(font, style);
+  // Centre the inked text, plus the wave under it when there is one.
+  float wave_room = b.wave ? band_h * 0.2f : 0;
+  int y = top + int(std::lround((band_h - m.coverage.height - wave_room) / 2));
+  int x = (kCanvasW - m.coverage.width) / 2, baseline = y - m.ink_top;
+  int ink_bottom = y + m.coverage.height;
 
   Image layer = make_image(kCanvasW, kCanvasH);
   // Letters: a vertical gradient from the cap line to the baseline, with a bright rim line
@@ -252,7 +255,7 @@ void draw_title_band(Image& canvas, const TitleBand& b, const Font& font) {
   if (b.streaks) {
     // Hairlines of light above and below the text that fade toward the sides.
     for (int side = 0; side < 2; ++side) {
-      float ly = side == 0 ? baseline - cap - band_h * 0.12f : baseline + desc + band_h * 0.12f;
+      float ly = side == 0 ? y - band_h * 0.1f : ink_bottom + wave_room + band_h * 0.1f;
       for (int i = 0; i < kCanvasW; ++i) {
         float fade = std::pow(std::sin(kPi * i / kCanvasW), 3.0f);
         for (int dy = -3; dy <= 3; ++dy) {
@@ -266,11 +269,11 @@ void draw_title_band(Image& canvas, const TitleBand& b, const Font& font) {
   if (b.wave) {
     // A wave of light running under the logotype.
     std::vector<Point> crest;
-    float base = baseline + desc + band_h * 0.2f;
+    float base = ink_bottom + wave_room * 0.55f;
     for (int i = 0; i <= 128; ++i) {
       float u = i / 128.0f;
       crest.push_back({kTitleSideMargin + u * (kCanvasW - 2 * kTitleSideMargin),
-                       base - band_h * 0.05f * std::sin(kTwoPi * 2.5f * u) * std::sin(kPi * u)});
+                       base - band_h * 0.04f * std::sin(kTwoPi * 2.5f * u) * std::sin(kPi * u)});
     }
     add_polyline(layer, crest, false, b.fill_top * 0.9f, {1.6f, 3.0f, 0.6f}, false);
     Image wave_glow = make_image(kCanvasW, kCanvasH);
