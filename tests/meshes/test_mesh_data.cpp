@@ -443,13 +443,17 @@ TEST(MeshShapes, RadiiFromTheOrigin) {
   for (int i = 0; i < 3 * m8.vertex_count; ++i) EXPECT_LE(std::abs(m8.positions[i]), 112);
 }
 
-// Drawn with depth testing off from the origin, the shell must show each direction once.
-TEST(MeshShapes, ShellIsStarShapedAboutTheOrigin) {
-  const MeshData& m = mesh_by_list(6);
-  for (int i = 0; i < m.index_count; i += 3) {
-    P3 a = position(m, int(m.indices[i]));
-    P3 f = face_normal(a, position(m, int(m.indices[i + 1])), position(m, int(m.indices[i + 2])));
-    ASSERT_LT(dot(a, f), 0) << "triangle " << i / 3;
+// Mesh 6 is drawn with depth testing off from the origin and must show each direction
+// once; the other sphere-like bodies are built over the sphere too, so a face turned away
+// from the origin is a fold.
+TEST(MeshShapes, SphereLikeBodiesAreStarShapedAboutTheOrigin) {
+  for (int list : {1, 6, 7, 8, 17, 18}) {
+    const MeshData& m = mesh_by_list(list);
+    for (int i = 0; i < m.index_count; i += 3) {
+      P3 a = position(m, int(m.indices[i]));
+      P3 f = face_normal(a, position(m, int(m.indices[i + 1])), position(m, int(m.indices[i + 2])));
+      ASSERT_LT(dot(a, f), 0) << "mesh " << list << " triangle " << i / 3;
+    }
   }
 }
 

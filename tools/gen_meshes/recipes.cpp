@@ -199,13 +199,15 @@ Mesh mesh_9() {
   return finish(m, t.extent);
 }
 
-// Mesh 13: a long lens-shaped slab pierced by two holes, slightly bent and twisted.
+// Mesh 13: a long lens-shaped slab pierced by two holes, waisted between them, slightly
+// bent and twisted.
 struct SlabShape {
   double dome_x, dome_z;  // thickness loss toward the long rim and the ends
   double bend, twist;     // model units of y at the ends / at the rim corners
   double grain;           // height of the surface grain
+  double waist;           // narrowing between the holes, a figure-eight outline
 };
-constexpr SlabShape slab = {0.5, 0.3, 7, 4, 0.6};
+constexpr SlabShape slab = {0.5, 0.3, 7, 4, 0.6, 0.14};
 
 Mesh slab_with_grain(int seed) {
   const MeshTarget& t = mesh_targets[7];
@@ -217,6 +219,7 @@ Mesh slab_with_grain(int seed) {
   fit_extents(m, {{-1, -1, -1}, {1, 1, 1}});
   for (V3& p : m.p) {
     p.y *= (1 - slab.dome_x * p.x * p.x) * (1 - slab.dome_z * p.z * p.z);
+    p.x *= 1 - slab.waist * std::exp(-p.z * p.z / 0.03);
     p = {p.x * 48.2, p.y * 20, p.z * 129.3};
     p.y += slab.bend * (p.z / 129.3) * (p.z / 129.3) + slab.twist * (p.x / 48.2) * (p.z / 129.3);
     p.y += slab.grain * value_noise(p * 0.15, seed);
