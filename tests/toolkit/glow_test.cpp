@@ -18,6 +18,9 @@ struct AtlasRect {
 constexpr AtlasRect level_rects[4] = {
     {0, 0, 32, 32}, {112, 0, 128, 16}, {120, 120, 128, 128}, {0, 124, 4, 128}};
 
+constexpr std::array<double, 4> soft_weights = {0.75, 1, 1.25, 1.75};
+constexpr std::array<double, 4> blocky_weights = {1, 0.5, 0.25, 0.125};
+
 int level_at(int x, int y) {
   for (int i = 0; i < 4; ++i) {
     const AtlasRect& r = level_rects[i];
@@ -117,8 +120,6 @@ struct CompositeCase {
   int grey;
   std::array<double, 4> weights;
 };
-constexpr std::array<double, 4> soft = {0.75, 1, 1.25, 1.75};
-constexpr std::array<double, 4> blocky = {1, 0.5, 0.25, 0.125};
 
 class GlowComposite : public Glow, public ::testing::WithParamInterface<CompositeCase> {};
 
@@ -141,13 +142,80 @@ TEST_P(GlowComposite, AddsItsWeightedLevelsToThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Weights, GlowComposite,
-    ::testing::Values(CompositeCase{"soft_full", draw_glow_soft, 1, 40, soft},
-                      CompositeCase{"soft_half", draw_glow_soft, 0.5, 80, soft},
-                      CompositeCase{"soft_scene", draw_glow_soft, 0.3f, 150, soft},
-                      CompositeCase{"blocky_full", draw_glow_blocky, 1, 100, blocky},
-                      CompositeCase{"blocky_clamped", draw_glow_blocky, 1, 255, blocky},
-                      CompositeCase{"blocky_weak", draw_glow_blocky, 0.4f, 200, blocky}),
+    ::testing::Values(CompositeCase{"soft_full", draw_glow_soft, 1, 40, soft_weights},
+                      CompositeCase{"soft_half", draw_glow_soft, 0.5, 80, soft_weights},
+                      CompositeCase{"soft_scene", draw_glow_soft, 0.3f, 150, soft_weights},
+                      CompositeCase{"blocky_full", draw_glow_blocky, 1, 100, blocky_weights},
+                      CompositeCase{"blocky_clamped", draw_glow_blocky, 1, 255, blocky_weights},
+                      CompositeCase{"blocky_weak", draw_glow_blocky, 0.4f, 200, blocky_weights}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An atlas made by hand on capture_texture: only level `lit` holds grey `grey`.
+void upload_single_level_atlas(int lit, int grey) {
+  std::vector<unsigned char> atlas(128 * 128 * 3, 0);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x)
+      if (level_at(x, y) == lit)
+        for (int k = 0; k < 3; ++k) atlas[(y * 128 + x) * 3 + k] = (unsigned char)grey;
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 128, 128, 0, GL_RGB, GL_UNSIGNED_BYTE, atlas.data());
+}
+
+TEST_F(Glow, EachLevelIsAddedWithItsOwnWeight) {
+  for (int level = 0; level < 4; ++level)
+    for (bool blocky : {false, true}) {
+      reset_gl();
+      upload_single_level_atlas(level, 200);
+      if (blocky)
+        draw_glow_blocky(0.5f);
+      else
+        draw_glow_soft(0.5f);
+      const double weight = (blocky ? blocky_weights : soft_weights)[level];
+      const Rgb middle = read_frame().mean(300, 220, 340, 260);
+      EXPECT_NEAR(middle.r, 200 * weight * 0.5, 1.01)
+          << (blocky ? "blocky" : "soft") << " level " << level + 1;
+    }
+}
+
+TEST_F(Glow, EachOperationSetsItsOwnSamplingOfTheCaptureTexture) {
+  // Whatever wrap and filter capture_texture held before, every operation gives the same
+  // picture: a corner bright along its left edge, blurred with a strong drift, then composited.
+  auto run = [](GLint wrap, GLint filter, bool blocky) {
+    reset_gl();
+    reset_capture_texture();
+    fill_pixels(0, 0, 20, 128, {255, 255, 255});
+    fill_pixels(60, 60, 70, 70, {255, 128, 0});
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    capture_zoom_blur(128, 128, 5, 1);
+    int width = 0, height = 0;
+    std::vector<unsigned char> atlas = read_texture(0, &width, &height);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (blocky)
+      draw_glow_blocky(0.5f);
+    else
+      draw_glow_soft(0.2f);
+    return std::pair{atlas, read_frame().rgb};
+  };
+  for (bool blocky : {false, true}) {
+    const auto reference = run(GL_CLAMP, GL_LINEAR, blocky);
+    for (auto [wrap, filter] :
+         {std::pair{GL_REPEAT, GL_LINEAR}, {GL_REPEAT, GL_NEAREST}, {GL_CLAMP, GL_NEAREST}}) {
+      const auto other = run(wrap, filter, blocky);
+      EXPECT_EQ(other.first, reference.first) << "blur, wrap " << wrap << " filter " << filter;
+      EXPECT_EQ(other.second, reference.second)
+          << (blocky ? "blocky" : "soft") << ", wrap " << wrap << " filter " << filter;
+    }
+  }
+}
 
 TEST_F(Glow, BlockyGlowShowsTheCoarsestLevelAsVisibleBlocks) {
   // A single bright spot in the corner: blocky (nearest) keeps hard steps, soft blends them.
@@ -214,6 +282,61 @@ TEST_F(Glow, ZoomBlurSpreadsAboutTheCentreAndDriftsAgainstItsDrift) {
   const auto up = centroid(0, 1);
   EXPECT_LT(up[1], still[1] - 2);
   EXPECT_NEAR(up[0], 16, 0.3);
+}
+
+TEST_F(Glow, ZoomBlurAddsItsThirtyWeightsAndNothingBeyondTheCopies) {
+  // A uniform corner of grey 0.2: where all thirty copies cover it, 0.2 + 2.325 x 0.2.
+  auto blurred_level_one = [](float dx) {
+    reset_gl();
+    reset_capture_texture();
+    fill_pixels(0, 0, 128, 128, {51, 51, 51});
+    capture_zoom_blur(128, 128, dx, 0);
+    int width = 0, height = 0;
+    return read_texture(0, &width, &height);
+  };
+  const std::vector<unsigned char> still = blurred_level_one(0);
+  for (int y = 0; y < 32; y += 5)
+    for (int x = 0; x < 32; x += 5) EXPECT_NEAR(still[(y * 128 + x) * 3], 51 * 3.325, 2);
+  // Drifting hard to the left, the copies slide out of the corner: the left edge keeps the
+  // first seven passes (weights 0.15 .. 0.12), the right edge only the first, unmoved one.
+  // Beyond a copy's edge the clamp adds the black border, not the edge texels.
+  const std::vector<unsigned char> drifted = blurred_level_one(3);
+  EXPECT_NEAR(drifted[(16 * 128 + 0) * 3], 51 * 1.945, 3);
+  EXPECT_NEAR(drifted[(16 * 128 + 31) * 3], 51 * 1.15, 3);
+}
+
+TEST_F(Glow, SoftGlowBlendsTheClampBorderAtTheWindowEdge) {
+  // At the left edge the two left-hand levels sample half border colour (black), the two
+  // right-hand ones half the black texels beside them.
+  reset_gl();
+  for (int level = 0; level < 4; ++level) {
+    upload_single_level_atlas(level, 200);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw_glow_soft(0.2f);
+    const Frame frame = read_frame();
+    const double middle = frame.mean(300, 220, 340, 260).r;
+    const double edge = frame.pixel(0, 240)[0];
+    EXPECT_NEAR(edge / middle, 0.51, 0.03) << "level " << level + 1;
+  }
+}
+
+TEST_F(Glow, CapturesClearTheWholeDepthBufferToFar) {
+  for (bool blur : {false, true}) {
+    reset_gl();
+    glEnable(GL_DEPTH_TEST);
+    fill_pixels(0, 0, 640, 480, {90, 90, 90}, -0.9f);  // near everywhere
+    glDisable(GL_DEPTH_TEST);
+    if (blur)
+      capture_zoom_blur(128, 128, 0, 0);
+    else
+      capture_glow_levels(128, 128);
+    // Anything drawn afterwards passes the depth test, inside the corner and out of it.
+    glEnable(GL_DEPTH_TEST);
+    fill_pixels(0, 0, 640, 480, {255, 255, 255}, 0.9f);
+    glDisable(GL_DEPTH_TEST);
+    const Frame frame = read_frame();
+    EXPECT_EQ(frame.mean().r, 255) << (blur ? "zoom blur" : "glow levels");
+  }
 }
 
 TEST_F(Glow, EveryOperationLeavesTheUnitOrthoProjectionAndIdentityModelView) {

@@ -106,6 +106,11 @@ TEST_F(Overlays, GrainTakesThreeRandValuesAndRefillsTheNoiseEvenWithoutScale) {
     clear_to(90);
     draw_grain(scale, 1);
     EXPECT_EQ(rand(), expected[3]) << "scale " << scale;
+    // The noise is shifted by the three values in z, y, x order, each scaled into 0..0.1.
+    const auto shift = current_matrix(GL_TEXTURE_MATRIX);
+    EXPECT_FLOAT_EQ(shift[14], float(expected[0] * double(4.6566129e-11f)));
+    EXPECT_FLOAT_EQ(shift[13], float(expected[1] * double(4.6566129e-11f)));
+    EXPECT_FLOAT_EQ(shift[12], float(expected[2] * double(4.6566129e-11f)));
     // The noise texture holds the fresh, all-black fill.
     int width = 0, height = 0;
     const std::vector<unsigned char> noise = read_texture(noise_texture, &width, &height);
