@@ -2,8 +2,9 @@
 // Each row shows one model three ways: sphere-mapped with a gradient environment, and lit
 // from two other directions (normals reversed for the light, since the stored ones point
 // inwards). Back faces are culled as in the culling scenes, so a wrong winding shows up as
-// an inside-out model. Usage: mesh_sheet <out.png> [model]: with a model index (0-11 in
-// table order, 12 for the cloud) only that model, larger.
+// an inside-out model. Nested shells (mesh 15) are cut open in the last view. Usage: mesh_sheet
+// <out.png> [model]: with a model index (0-11 in table order, 12 for the cloud) only that model,
+// larger.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -58,6 +59,7 @@ struct Model {
   std::vector<float> positions, normals, outward;
   std::vector<unsigned> indices;
   bool cull;
+  bool nested;  // shells inside shells: the last view is cut open
 };
 
 Model from_mesh(const MeshData& m) {
@@ -67,6 +69,7 @@ Model from_mesh(const MeshData& m) {
   for (float n : out.normals) out.outward.push_back(-n);
   out.indices.assign(m.indices, m.indices + m.index_count);
   out.cull = m.list != 14;  // the open tube is drawn with both faces
+  out.nested = m.list == 15;
   return out;
 }
 
@@ -87,10 +90,11 @@ Model from_cloud() {
     }
   }
   out.cull = true;
+  out.nested = false;
   return out;
 }
 
-void draw(const Model& m, const View& v, GLuint environment) {
+void draw(const Model& m, const View& v, bool cut_open, GLuint environment) {
   glViewport(0, 0, cell, cell);
   glClearColor(0.08f, 0.08f, 0.1f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -103,7 +107,14 @@ void draw(const Model& m, const View& v, GLuint environment) {
   glRotatef(v.pitch, 1, 0, 0);
   glRotatef(v.yaw, 0, 1, 0);
   glEnable(GL_DEPTH_TEST);
-  if (m.cull)
+  const GLdouble front_half[4] = {0, 0, -1, 0};  // keeps z <= 0
+  glClipPlane(GL_CLIP_PLANE0, front_half);
+  if (cut_open)
+    glEnable(GL_CLIP_PLANE0);
+  else
+    glDisable(GL_CLIP_PLANE0);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, cut_open ? GL_TRUE : GL_FALSE);
+  if (m.cull && !cut_open)
     glEnable(GL_CULL_FACE);
   else
     glDisable(GL_CULL_FACE);
@@ -158,13 +169,13 @@ int main(int argc, char** argv) {
   if (!offscreen_open(cell, cell)) return 1;
   GLuint environment = make_environment();
   const int width = sheet_columns * views * cell, height = sheet_rows * cell;
-  std::vector<unsigned char> sheet(size_t(width) * height * 3, 0);
+  std::vector<unsigned char> sheet(size_t(width) * height * 3, 20);
   std::vector<unsigned char> shot(cell * cell * 3);
   for (int slot = 0; slot < (only >= 0 ? 1 : models); ++slot) {
     const int k = only >= 0 ? only : slot;
     Model m = k < mesh_count ? from_mesh(mesh_table[k]) : from_cloud();
     for (int v = 0; v < views; ++v) {
-      draw(m, view_table[v], environment);
+      draw(m, view_table[v], m.nested && v == views - 1, environment);
       offscreen_read_rgb(shot.data());
       // Bottom-up rows; the sheet is written bottom-up too, so the first model lands on top.
       int x0 = ((slot % sheet_columns) * views + v) * cell;
