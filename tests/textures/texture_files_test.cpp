@@ -291,6 +291,48 @@ TEST(TextureFiles, CaptionWordsAreLeftAligned) {
   }
 }
 
+// Each word stays inside its fit: on screen, at the line's greatest age, the ink ends before
+// the next word of its phrase starts (or before the screen edge).
+TEST(TextureFiles, CaptionWordsStayInsideTheirFit) {
+  // Fit per line, as a fraction of the 256-texel cell; 0 for the unused cells 22 and 23.
+  constexpr float kFit[32] = {0.36f, 1.00f, 0.60f, 0.60f, 0.63f, 0.96f, 0.33f, 1.00f,
+                              0.73f, 0.71f, 1.00f, 0.31f, 0.63f, 1.00f, 0.86f, 1.00f,
+                              0.61f, 1.00f, 0.36f, 1.00f, 0.56f, 1.00f, 0,     0,
+                              1.00f, 1.00f, 0.37f, 0.91f, 0.39f, 0.90f, 0.68f, 0.89f};
+  for (int line = 0; line < 32; ++line) {
+    if (kFit[line] == 0) continue;
+    const Decoded& d = texture(line < 16 ? "alkutxt.jpg" : "alkutxt2.jpg");
+    ASSERT_TRUE(d.ok);
+    int r = line % 16, x0 = r > 7 ? 256 : 0, y0 = (r % 8) * 64;
+    int last = -1;
+    for (int x = 0; x < 256; ++x)
+      if (max_in(d, x0 + x, y0, x0 + x + 1, y0 + 64) > 96) last = x;
+    EXPECT_GT(last, 0) << "line " << line << " is empty";
+    EXPECT_LT(last, kFit[line] * 256) << "line " << line;
+  }
+}
+
+TEST(TextureFiles, GreetingsAreCentredInTheirBands) {
+  const Decoded& d = texture("greetmap.jpg");
+  ASSERT_TRUE(d.ok);
+  for (int k = 0; k < 11; ++k) {
+    int y0 = int(std::ceil(k * 512.0 / 12)), y1 = int(std::floor((k + 1) * 512.0 / 12));
+    int left = 512, right = -1, top = 512, bottom = -1;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < 512; ++x)
+        if (d.max_channel(x, y) > 128) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, 0) << "greeting " << k;
+    EXPECT_NEAR((left + right) / 2.0, 255.5, 6) << "greeting " << k;
+    // Even a word of x-height letters only ("mesa") fills a good part of the band height.
+    EXPECT_GT(bottom - top, (y1 - y0) * 0.3) << "greeting " << k;
+  }
+}
+
 TEST(TextureFiles, GreetingBandsAreSeparatedAndBandElevenIsBlack) {
   const Decoded& d = texture("greetmap.jpg");
   ASSERT_TRUE(d.ok);

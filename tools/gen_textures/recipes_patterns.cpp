@@ -171,7 +171,7 @@ void make_noise3(Image& out) {
     float n = 0.5f + 0.5f * fbm2(u, v, kNoiseValue);
     CellHit cell = cellular2(u, v, 16, 133);
     float spark = smoothstep(0.25f, 0.0f, cell.f1) * hash_unit(int32_t(cell.id), 0, 0, 134);
-    float value = 0.06f + 0.55f * n * n + 0.35f * spark;
+    float value = 0.08f + 0.7f * n * n + 0.35f * spark;
     return ramp(kNoiseHues, 6, h) * value;
   });
 }
