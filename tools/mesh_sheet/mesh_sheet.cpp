@@ -2,9 +2,10 @@
 // Each row shows one model three ways: sphere-mapped with a gradient environment, and lit
 // from two other directions (normals reversed for the light, since the stored ones point
 // inwards). Back faces are culled as in the culling scenes, so a wrong winding shows up as
-// an inside-out model. Nested shells (mesh 15) are cut open in the last view. Usage: mesh_sheet
-// <out.png> [model]: with a model index (0-11 in table order, 12 for the cloud) only that model,
-// larger.
+// an inside-out model. Nested shells (mesh 15) are cut open in the last view.
+//
+// Usage: mesh_sheet <out.png> [model]
+// With a model index (0-11 in table order, 12 for the cloud) only that model, larger.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
