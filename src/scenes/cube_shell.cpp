@@ -102,7 +102,7 @@ void scene_cube_shell(float scene_time) {
   set_identity(GL_TEXTURE);
   glScalef(2, 2, 2);
   set_identity(GL_PROJECTION);
-  gluPerspective(150, 1.2f, 0.1f, 100);
+  gluPerspective(150, 1.2, 0.1, 100);
   set_identity(GL_MODELVIEW);
   if (t < 1.875) {
     glColor3f(1, 1, 1);

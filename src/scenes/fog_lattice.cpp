@@ -75,7 +75,7 @@ void rotate_mesh(double t) {
 
 void perspective() {
   set_identity(GL_PROJECTION);
-  gluPerspective(90, 1.2f, 0.01f, 25);
+  gluPerspective(90, 1.2, 0.01, 25);
 }
 
 enum class Axis { z, y, x };

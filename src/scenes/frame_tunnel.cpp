@@ -80,7 +80,7 @@ void scene_frame_tunnel(float scene_time) {
   glTranslatef(0.5f, 0.5f, 0);
   glScalef(g, g, 1);
   set_identity(GL_PROJECTION);
-  gluPerspective(130, 1.2f, 0.1f, 100);
+  gluPerspective(130, 1.2, 0.1, 100);
   set_identity(GL_MODELVIEW);
   gluLookAt(-2, static_cast<float>(6 * std::sin(3.141592653589793 * t) - 3), -2, 0, 0, 0, 0, 1, 0);
 

@@ -277,9 +277,9 @@ void scene_smoke_sphere(float scene_time) {
 
   set_identity(GL_TEXTURE);
   set_identity(GL_PROJECTION);
-  gluPerspective(static_cast<float>(120 - pulse), 1.2f, 0.1f, 100.0f);
+  gluPerspective(static_cast<float>(120 - pulse), 1.2, 0.1, 100);
   set_identity(GL_MODELVIEW);
-  gluLookAt(0, 0, 0, 0, 0, 0.1f, 0, 1, 0);
+  gluLookAt(0, 0, 0, 0, 0, 0.1, 0, 1, 0);
 
   // The last unit zooms into the smoke: texture scale 1 at t = 7, 3.5 at 7.5, 11 at 8.
   if (t >= 7) {

@@ -89,9 +89,9 @@ void scene_spiked_mesh(float scene_time) {
   glBindTexture(GL_TEXTURE_2D, tex_interfr2);
   set_identity(GL_TEXTURE);
   set_identity(GL_PROJECTION);
-  gluPerspective(90, 1.2f, 0.1f, 100);
+  gluPerspective(90, 1.2, 0.1, 100);
   set_identity(GL_MODELVIEW);
-  gluLookAt(0, 0, 0, 0, 0, 1, 0.5f, 1, 0);
+  gluLookAt(0, 0, 0, 0, 0, 1, 0.5, 1, 0);
   glColor3f(1, 1, 1);
   glRotatef(static_cast<float>(-90 * t), 0, 1, 0);
   glRotatef(static_cast<float>(90 * t), 1, 0, 0);
@@ -104,9 +104,9 @@ void scene_spiked_mesh(float scene_time) {
 
   // Crosshairs: three squares stepping 8, 8 and 32 times per unit.
   set_identity(GL_PROJECTION);
-  gluPerspective(70, 1.2f, 0.1f, 100);
+  gluPerspective(70, 1.2, 0.1, 100);
   set_identity(GL_MODELVIEW);
-  gluLookAt(0, 0, 0.75f, 0.3f, 0.1f, 0, 0, 1, 0);
+  gluLookAt(0, 0, 0.75, 0.3, 0.1, 0, 0, 1, 0);
   const float ax = static_cast<float>(std::sin(1.792 * t));
   const float ay = static_cast<float>(std::sin(3.189 * t));
   const float az = static_cast<float>(std::sin(2.492 * t));
