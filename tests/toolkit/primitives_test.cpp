@@ -166,6 +166,24 @@ TEST_F(Primitives, OrientedTrianglePointsAlongItsDirectionAndTurnsAboutIt) {
   EXPECT_NEAR(covered_pixels(frame), 2 * 60 * 60, 300);
 }
 
+TEST_F(Primitives, OrientedTriangleTurnsCounterClockwiseAboutItsDirection) {
+  // Along +x, an eighth of a turn tilts the triangle's plane to contain (0, 1, 1): edge-on
+  // seen from there, while the opposite eighth shows it whole.
+  auto from_y_z = [](float turns) {
+    reset_gl();
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(-320 / 60.0, 320 / 60.0, -4, 4, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    gluLookAt(0, 5, 5, 0, 0, 0, 0, 1, 0);
+    draw_oriented_tri(turns, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+    return covered_pixels(read_frame());
+  };
+  EXPECT_LT(from_y_z(0.125f), 400);
+  EXPECT_GT(from_y_z(-0.125f), 5000);
+  EXPECT_GT(from_y_z(0.375f), 5000);
+  EXPECT_LT(from_y_z(1.125f), 400);
+}
+
 TEST_F(Primitives, OrientedTriangleScaleAndPosition) {
   // Scaled by 2 across and 0.5 along, offset 1 along local z, the frame placed at (1, 0, 0).
   top_camera();
@@ -224,6 +242,9 @@ TEST_F(Primitives, BoxRingTurnsByItsAngleAboutZ) {
   EXPECT_TRUE(turned(-1.5, 0.5));
   EXPECT_FALSE(turned(1.5, 1.5));
   EXPECT_FALSE(turned(0, 0));
+  // Inside the turned hole and the turned empty corner, where the unturned ring has cube 1.
+  EXPECT_FALSE(turned(0.9, 0.9));
+  EXPECT_FALSE(turned(1.2, 1.2));
 }
 
 TEST_F(Primitives, DirectionWithoutAFrameDrawsNothing) {

@@ -1,5 +1,6 @@
 // The shared warp grid: its three fills checked against the formulas worked out here, and the
 // three warps drawn headless through small fixture textures.
+#define GL_GLEXT_PROTOTYPES 1
 #include "toolkit/warp.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,28 @@ TEST_F(Warp, EmptyDepthPictureEasesTowardThePlainUprightMapping) {
       near_colour(pixel_colour(frame, int(0.3 * 640), int(0.3 * 480)), texel_colour(2, 5), 0));
   EXPECT_TRUE(
       near_colour(pixel_colour(frame, int(0.8 * 640), int(0.7 * 480)), texel_colour(6, 2), 0));
+  glDeleteTextures(1, &tex_3dstylee);
+}
+
+TEST_F(Warp, FailedDepthReadActsAsAnEmptyPicture) {
+  tex_3dstylee = make_texel_grid_texture();
+  draw_warp_depth(0);
+  // A too small pixel-pack buffer makes the depth read fail and write nothing.
+  GLuint buffer = 0;
+  glGenBuffers(1, &buffer);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+  glBufferData(GL_PIXEL_PACK_BUFFER, 4, nullptr, GL_STREAM_READ);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  draw_warp_depth(1);
+  EXPECT_NE(glGetError(), GLenum(GL_NO_ERROR));
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glDeleteBuffers(1, &buffer);
+  for (int r = 0; r < 20; ++r)
+    for (int c = 0; c < 40; ++c) {
+      ASSERT_FLOAT_EQ(grid(r, c)[0], float(0.45 + 0.1 * 0.025 * c)) << r << "," << c;
+      ASSERT_FLOAT_EQ(grid(r, c)[1], float(0.45 + 0.1 * (1 - 0.05 * r))) << r << "," << c;
+    }
   glDeleteTextures(1, &tex_3dstylee);
 }
 
