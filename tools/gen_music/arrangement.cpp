@@ -63,7 +63,7 @@ constexpr Section sections[] = {
     {20.0, 1, 1, 2, 1, 2, 1, 0, 0, 0.7f, 0.8f, 0.8f},    // exploding mesh: impact
     {22.0, 0, 0, 0, 3, 3, 0, 0, 4, 1.0f, 0.25f, 0.45f},  // greetings: breakdown
     {26.0, 0, 0, 0, 3, 3, 1, 0, 0, 1.0f, 0.4f, 0.5f},    // breakdown with the melody
-    {32.0, 0, 0, 0, 0, 1, 0, 0, 0, 0.8f, 0.2f, 0.7f},    // build
+    {32.0, 0, 0, 0, 3, 1, 0, 0, 0, 1.0f, 0.3f, 0.7f},    // build
     {33.0, 1, 0, 0, 4, 1, 0, 0, 0, 0.8f, 0.7f, 1.0f},    // build: the kick returns
     {34.0, 1, 1, 2, 2, 1, 2, 0, 0, 0.6f, 0.8f, 0.8f},    // glow tumble: the second drop
     {36.0, 1, 0, 3, 1, 2, 0, 0, 1, 0.6f, 0.6f, 0.7f},    // wobble backdrop: no claps

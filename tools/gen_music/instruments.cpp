@@ -20,22 +20,22 @@ struct Mix {
 };
 
 constexpr Mix mix_table[instrument_count] = {
-    {-5.0f, 0.0f, 0.02f, 0.0f, 0.0f, 0.45},    // kick
+    {-6.0f, 0.0f, 0.02f, 0.0f, 0.0f, 0.45},    // kick
     {-1.5f, 0.0f, 0.22f, 0.0f, 0.0f, 0.45},    // clap
     {-7.5f, 0.15f, 0.2f, 0.15f, 0.0f, 0.2},    // rim
     {-11.0f, 0.0f, 0.2f, 0.0f, 0.0f, 0.4},     // snare
-    {-7.0f, 0.3f, 0.03f, 0.0f, 0.3f, 0.12},    // hat
-    {-12.0f, -0.25f, 0.06f, 0.0f, 0.4f, 0.4},  // open_hat
+    {-5.5f, 0.3f, 0.03f, 0.0f, 0.3f, 0.12},    // hat
+    {-11.0f, -0.25f, 0.06f, 0.0f, 0.4f, 0.4},  // open_hat
     {-14.0f, 0.0f, 0.15f, 0.0f, 0.0f, 3.0},    // crash
     {-9.0f, -0.2f, 0.2f, 0.0f, 0.0f, 0.5},     // tom
     {-6.0f, 0.0f, 0.45f, 0.0f, 0.9f, 3.5},     // boom
     {-14.0f, 0.0f, 0.35f, 0.15f, 0.0f, 1.8},   // burst
     {-19.0f, 0.0f, 0.35f, 0.0f, 0.0f, 0.02},   // riser
-    {-6.0f, 0.0f, 0.0f, 0.0f, 0.85f, 0.03},    // bass
-    {-21.0f, 0.0f, 0.45f, 0.0f, 0.5f, 1.2},    // pad
-    {-12.5f, 0.0f, 0.3f, 0.3f, 0.4f, 0.4},     // stab
-    {-16.5f, 0.2f, 0.25f, 0.4f, 0.4f, 0.35},   // arp
-    {-15.5f, 0.0f, 0.4f, 0.3f, 0.25f, 0.3},    // lead
+    {-7.0f, 0.0f, 0.0f, 0.0f, 0.85f, 0.03},    // bass
+    {-20.0f, 0.0f, 0.45f, 0.0f, 0.5f, 1.2},    // pad
+    {-12.0f, 0.0f, 0.3f, 0.3f, 0.4f, 0.4},     // stab
+    {-15.5f, 0.2f, 0.25f, 0.4f, 0.4f, 0.35},   // arp
+    {-14.5f, 0.0f, 0.4f, 0.3f, 0.25f, 0.3},    // lead
     {-15.5f, 0.1f, 0.6f, 0.35f, 0.0f, 4.0},    // bell
 };
 
@@ -89,7 +89,7 @@ void play_kick(const Voice& v, const Note&, Noise& noise) {
     const double t = v.time(i);
     const double freq = 47.0 + 150.0 * std::exp(-t / 0.03) + 80.0 * std::exp(-t / 0.004);
     phase += freq / sample_rate;
-    const float body = static_cast<float>(std::sin(two_pi * phase)) * perc(t, 0.0005, 0.2);
+    const float body = static_cast<float>(std::sin(two_pi * phase)) * perc(t, 0.0005, 0.16);
     const float click = click_filter.low(noise.next()) * static_cast<float>(std::exp(-t / 0.002));
     const float fade = t > 0.38 ? static_cast<float>(std::max(0.0, 1.0 - (t - 0.38) / 0.07)) : 1.0f;
     v.mono(i, (soft_clip(1.8f * body) * 0.9f + 0.5f * click) * fade);

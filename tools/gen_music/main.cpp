@@ -23,7 +23,7 @@ constexpr double default_seconds = 376.5;
 constexpr double target_lufs = -14.0;
 constexpr double ceiling_dbtp = -1.5;
 constexpr int mp3_kbps = 192;
-constexpr int lame_quality = 3;
+constexpr int lame_quality = 5;
 
 bool write_file(const char* path, const void* data, size_t size) {
   FILE* f = std::fopen(path, "wb");

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
       double m = 0;
       for (size_t b = b0; b <= b1 && b < n / 2; ++b) m = std::max(m, std::abs(buf[b]));
       const double db = 20 * std::log10(std::max(m / (n / 4.0), 1e-9));
-      heat((db + 95.0) / 85.0, img.at(x, y));
+      heat(std::pow(std::clamp((db + 100.0) / 95.0, 0.0, 1.0), 1.6), img.at(x, y));
     }
   }
 
