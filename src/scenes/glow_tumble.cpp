@@ -1,3 +1,107 @@
-#include "scenes/scenes.h"
+// Glow tumble: the eye sits inside mesh 4, which spins fast about a wandering axis, sphere-mapped
+// with "red3envi.jpg" and added onto the picture with no depth test. For its first two units
+// the scene is drawn in the same frame right after the greetings and fades in over their
+// picture (only the depth buffer is cleared). At t = 2 it cuts to a cleared screen, renders a
+// small 128x128 copy of itself as a glow source, adds the soft glow over the full-size pass
+// and marks the cut with one flash. Everything is bracketed by an attribute push and pop, so
+// the state the greetings left stays for the dispatcher's final pop; the matrices stay as the
+// last toolkit call loaded them.
+#include <GL/gl.h>
+#include <GL/glu.h>
 
-void scene_glow_tumble(float) {}
+#include <cmath>
+
+#include "assets/textures.h"
+#include "scenes/scenes.h"
+#include "toolkit/glow.h"
+#include "toolkit/overlays.h"
+
+namespace {
+
+constexpr int cage_mesh = 4;
+
+void enable_sphere_map() {
+  glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+  glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+  glEnable(GL_TEXTURE_GEN_S);
+  glEnable(GL_TEXTURE_GEN_T);
+}
+
+// Matrices of every drawing of the cage: wide lens, eye one unit out (inside the mesh), turning
+// half a turn per unit about an axis that wanders with t. At t = 0 the axis is zero and the
+// rotation is skipped, leaving the plain look-at.
+void load_tumble_view(float t) {
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(100, 1.2, 0.1, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  gluLookAt(0, 0, 1, 0, 0, 0, 0, 1, 0);
+  const float ax = static_cast<float>(std::sin(1.282 * t));
+  const float ay = static_cast<float>(std::sin(2.189 * t));
+  const float az = static_cast<float>(std::sin(1.492 * t));
+  if (ax != 0 || ay != 0 || az != 0) glRotatef(static_cast<float>((t + 10.0) * 180.0), ax, ay, az);
+}
+
+void draw_cage(float t) {
+  load_tumble_view(t);
+  glBindTexture(GL_TEXTURE_2D, tex_red3envi);
+  glCallList(cage_mesh);
+}
+
+void clear_to_black() {
+  glClearDepth(1.0);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+}  // namespace
+
+void scene_glow_tumble(float t) {
+  const bool own_frame = t >= 2;  // from t = 2 the greetings no longer draw first
+
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+
+  if (own_frame) {
+    clear_to_black();
+    glColor3f(1, 1, 1);
+  } else {
+    // Keep the greetings' picture of this frame and fade in over it.
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    const float level = t / 2;
+    glColor3f(level, level, level);
+  }
+
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glShadeModel(GL_SMOOTH);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_NORMALIZE);
+  enable_sphere_map();
+
+  if (own_frame) {
+    // Glow source in the lower-left corner, cleared away before the visible pass.
+    glViewport(0, 0, 128, 128);
+    draw_cage(t);
+    capture_glow_levels(128, 128);
+    clear_to_black();
+    glColor3f(1, 1, 1);
+    glViewport(0, 0, 640, 480);
+  }
+
+  enable_sphere_map();
+  draw_cage(t);
+
+  if (own_frame) {
+    draw_glow_soft(0.33f);
+    if (t < 2.25) draw_flash(t, 4, 0.5f);
+  }
+
+  glPopAttrib();
+}
