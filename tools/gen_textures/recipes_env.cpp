@@ -203,8 +203,8 @@ constexpr LightPanel kRed6Panels[] = {
 
 // blueenvi: a cold blue room, white-blue softboxes, cyan floor grid.
 constexpr EnvLook kBlueLook{.zenith = Rgb{0.01f, 0.03f, 0.15f},
-                            .sky_horizon = Rgb{0.25f, 0.55f, 0.95f},
-                            .ground_horizon = Rgb{0.05f, 0.15f, 0.40f},
+                            .sky_horizon = Rgb{0.18f, 0.42f, 0.80f},
+                            .ground_horizon = Rgb{0.04f, 0.11f, 0.32f},
                             .nadir = Rgb{0.0f, 0.01f, 0.05f},
                             .horizon_glow = Rgb{0.7f, 0.9f, 1.0f} * 0.8f,
                             .horizon_width = 0.03f,

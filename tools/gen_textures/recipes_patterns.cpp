@@ -196,7 +196,7 @@ void make_kounos(Image& out) {
     float shade = 0.5f + 0.5f * fbm2(u, v, kKounosShade);
     Rgb c = ramp(kKounosStops, 5, bands) * (0.55f + 0.45f * cross) * (0.7f + 0.5f * shade);
     CellHit cell = cellular2(u + 0.02f * w, v, 12, 143);
-    c += Rgb{1.0f, 0.8f, 0.6f} * (0.18f * smoothstep(0.06f, 0.0f, cell.f2 - cell.f1));
+    c += Rgb{1.0f, 0.8f, 0.6f} * (0.1f * smoothstep(0.04f, 0.0f, cell.f2 - cell.f1));
     return c;
   });
   soft_clip(out, 0.85f);
@@ -375,12 +375,13 @@ void make_crossh2(Image& out) {
              {c + r1 * std::cos(a), c + r1 * std::sin(a)}, k.core * 0.6f, {0.4f * s, 0, 0}, false);
   }
   add_spot(lines, {c, c}, 2.5f * s, k.core * 1.5f, false);
-  Image glow = lines;
-  blur(glow, 5 * s, false);
+  // Halo: the blurred lines once in their own colour and once tinted blue.
+  Image halo = lines;
+  blur(halo, 5 * s, false);
   out = lines;
-  add(out, glow, 1.6f);
-  for (Rgb& p : glow.pixels) p = p * k.glow;
-  add(out, glow, 1.5f);
+  add(out, halo, 1.6f);
+  scale(halo, k.glow);
+  add(out, halo, 1.5f);
   soft_clip(out, 0.85f);
   darken_border(out, 3, 2);
 }

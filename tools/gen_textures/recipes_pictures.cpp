@@ -158,8 +158,13 @@ void make_sidedude(Image& out) {
 
 namespace {
 constexpr Rgb kDaySky[] = {
-    {1.0f, 0.85f, 0.45f}, {1.0f, 0.55f, 0.55f}, {0.75f, 0.5f, 0.9f}, {0.35f, 0.75f, 0.95f}};
+    {1.0f, 0.78f, 0.2f}, {1.0f, 0.38f, 0.42f}, {0.62f, 0.3f, 0.95f}, {0.15f, 0.68f, 1.0f}};
 constexpr int kBars = 32;
+constexpr Rgb kBarColours[] = {{1.0f, 0.2f, 0.1f},
+                               {1.0f, 0.75f, 0.05f},
+                               {0.2f, 0.9f, 0.3f},
+                               {0.1f, 0.6f, 1.0f},
+                               {0.7f, 0.2f, 1.0f}};
 struct Waveform {
   float centre_y, amplitude;
   float cycles[3];  // across the screen
@@ -200,13 +205,13 @@ void make_aeaeni(Image& out) {
                   0.25f * std::exp(-std::pow((f - 0.6f) / 0.12f, 2.0f)) +
                   0.15f * hash_unit(b, 0, 0, 302) - 0.25f * f;
     int top = kScreenH - 8 - int(level * 170);
-    Rgb col = mix(Rgb{1.0f, 0.35f, 0.1f}, Rgb{0.2f, 0.4f, 1.0f}, f);
+    Rgb col = ramp(kBarColours, 5, f);
     for (int y = top; y < kScreenH - 8; ++y) {
       float v = float(y - top) / (kScreenH - 8 - top);
       // Segmented like an LED meter.
       if ((kScreenH - 8 - y) % 10 < 2) continue;
       for (int x = int(b * bar_w + 3); x < int((b + 1) * bar_w - 3); ++x)
-        art.at(x, y) = mix(art.at(x, y), mix(kWhite, col, 0.3f + 0.7f * v), 0.85f);
+        art.at(x, y) = mix(art.at(x, y), mix(kWhite, col, 0.45f + 0.55f * std::sqrt(v)), 0.9f);
     }
   }
   // Three glowing waveforms across the middle.

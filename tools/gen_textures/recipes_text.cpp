@@ -26,7 +26,7 @@ constexpr const char* kMonoBold = "DejaVuSansMono-Bold.ttf";
 struct CaptionCell {
   const char* word;  // "" for an unused (black) cell
   float fit;         // largest fraction of the cell width the ink may reach
-  int row_group;     // cells shown on one screen row share a group and a text size
+  int row_group;     // one text size per group: the words of a screen row, the credit lines
 };
 
 // Lines 0-15 (alkutxt.jpg) and 16-31 (alkutxt2.jpg), in line order.
