@@ -93,3 +93,13 @@ double mean_difference(const Frame& a, const Frame& b) {
   for (size_t i = 0; i < a.rgb.size(); ++i) sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
   return a.rgb.empty() ? 0 : sum / a.rgb.size();
 }
+
+double shape_difference(const Frame& a, const Frame& b) {
+  const Rgb ma = a.mean();
+  const Rgb mb = b.mean();
+  const double offset[3] = {ma.r - mb.r, ma.g - mb.g, ma.b - mb.b};
+  double sum = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i)
+    sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]) - offset[i % 3]);
+  return a.rgb.empty() ? 0 : sum / a.rgb.size();
+}

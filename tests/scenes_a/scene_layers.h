@@ -53,3 +53,6 @@ inline long lit_pixels(const Frame& frame, int threshold) {
 
 // Mean over all pixels of the absolute channel difference between two frames.
 double mean_difference(const Frame& a, const Frame& b);
+// The same after taking each frame's own mean off each channel, so that a uniform layer added
+// to one of them (a flash) counts for little.
+double shape_difference(const Frame& a, const Frame& b);

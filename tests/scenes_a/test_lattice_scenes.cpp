@@ -82,6 +82,25 @@ TEST_F(LatticeScenes, FogLatticeCornerImageFadesInAndSmearsAway) {
   EXPECT_EQ(lit_pixels(smeared, 0, 0, corner + 1, 640, 480), 0);
 }
 
+// The orbiting camera jumps to a new direction where 8t + 0.5 passes a whole number, and only
+// drifts between those moments.
+TEST_F(LatticeScenes, FogLatticeCameraCutsEveryEighthHalfWayBetweenBeats) {
+  const float step = 1.0f / 4096;
+  for (float jump : {0.1875f, 0.9375f}) {
+    const double across = shape_difference(draw_scene(scene_fog_lattice, jump - step),
+                                           draw_scene(scene_fog_lattice, jump));
+    const double within = shape_difference(draw_scene(scene_fog_lattice, jump - 3 * step),
+                                           draw_scene(scene_fog_lattice, jump - 2 * step));
+    EXPECT_GT(across, 3 * within) << "cut at " << jump << ": " << across << " vs " << within;
+  }
+  // Half way between two cuts nothing jumps.
+  const double quiet = shape_difference(draw_scene(scene_fog_lattice, 0.25f - step),
+                                        draw_scene(scene_fog_lattice, 0.25f));
+  const double drift = shape_difference(draw_scene(scene_fog_lattice, 0.25f - 3 * step),
+                                        draw_scene(scene_fog_lattice, 0.25f - 2 * step));
+  EXPECT_LT(quiet, 3 * drift + 1);
+}
+
 // ---- spiked mesh ----
 
 struct Box {

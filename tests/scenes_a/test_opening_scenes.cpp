@@ -167,6 +167,19 @@ TEST_F(OpeningScenes, CubeShellShowsTheLatticeAfterTheGrain) {
   EXPECT_GT(lit_pixels(frame, 16), 640 * 480 / 10);
 }
 
+// The view direction moves continuously within each eighth of a unit and jumps at every
+// multiple of 1/8 (where the pushed-out cubes change too).
+TEST_F(OpeningScenes, CubeShellViewJumpsOnEighthsOnly) {
+  const float step = 1.0f / 512;
+  for (float jump : {0.625f, 1.25f}) {
+    const double across = shape_difference(draw_scene(scene_cube_shell, jump - step),
+                                           draw_scene(scene_cube_shell, jump));
+    const double within = shape_difference(draw_scene(scene_cube_shell, jump - 3 * step),
+                                           draw_scene(scene_cube_shell, jump - 2 * step));
+    EXPECT_GT(across, 3 * within) << "jump at " << jump << ": " << across << " vs " << within;
+  }
+}
+
 // "aeaeni.jpg" is screened in strictly after t = 1, at (t - 1)^3.
 TEST_F(OpeningScenes, CubeShellOverlayRisesFromOne) {
   EXPECT_EQ(lit_pixels(layer_of(scene_cube_shell, 1.0f, tex_aeaeni), 0), 0);
