@@ -391,7 +391,7 @@ bool open_device(int rate) {
   wanted.channels = 2;
   wanted.samples = device_buffer_frames(rate);
   wanted.callback = fill_device;
-  // No obtained spec: SDL converts to whatever the device really plays.
+  // No obtained format asked for: SDL converts to whatever the device really plays.
   if (SDL_OpenAudio(&wanted, nullptr) < 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
