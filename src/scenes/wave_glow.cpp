@@ -1,3 +1,165 @@
-#include "scenes/scenes.h"
+// The closing scene: mesh 15, a nest of spiky shells, turns slowly about a wandering axis,
+// sphere-mapped with "crysenvi.jpg" and added with no depth test. Its glow comes from a small
+// render of the mesh plus a point at every vertex, lit by a spherical wave that runs out from
+// the centre ever faster. "loppu.jpg" is added over the whole screen, eight caption lines appear
+// between t = 0.25 and 1, and from t = 2 everything fades to black by t = 2.25. Passes: glow
+// source (mesh and wave points) into the lower-left 128x128 corner, the mesh, the soft glow, the
+// closing image and the captions. Stateless; viewport, blending, point and texture settings are
+// left for render_frame's pop.
+#include <GL/gl.h>
+#include <GL/glu.h>
 
-void scene_wave_glow(float) {}
+#include <cmath>
+
+#include "assets/meshes.h"
+#include "assets/textures.h"
+#include "scenes/scenes.h"
+#include "toolkit/glow.h"
+#include "toolkit/overlays.h"
+
+namespace {
+
+// One caption line of the closing text: drawn while start <= t < 1 with age t - offset.
+struct Caption {
+  int line;
+  double start;
+  double offset;
+  float x, y;
+};
+
+constexpr Caption captions[] = {
+    {24, 0.25, 0.2, 0.75f, 0.2f}, {25, 0.35, 0.2, 0.73f, 0.3f},  {26, 0.45, 0.35, 0.71f, 0.4f},
+    {27, 0.5, 0.35, 0.78f, 0.4f}, {28, 0.53, 0.46, 0.72f, 0.5f}, {29, 0.57, 0.48, 0.79f, 0.5f},
+    {30, 0.75, 0.75, 0.7f, 0.6f}, {31, 0.8, 0.75, 0.81f, 0.6f},
+};
+
+// The additive, sphere-mapped, undepth-tested state of both mesh passes.
+void set_additive_sphere_map(bool cull) {
+  glDisable(GL_LIGHTING);
+  if (cull)
+    glEnable(GL_CULL_FACE);
+  else
+    glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glEnable(GL_NORMALIZE);
+  glShadeModel(GL_SMOOTH);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_TEXTURE_GEN_S);
+  glEnable(GL_TEXTURE_GEN_T);
+  glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+  glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+}
+
+// Camera inside the mesh looking past its centre, then the slow turn (none about a zero axis).
+void load_view(double t) {
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(90, 1.2, 0.1, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  gluLookAt(0, 0, -1.5, -1, -0.5, 0, 0, 1, 0);
+  const float ax = static_cast<float>(std::sin(1.638 * t));
+  const float ay = static_cast<float>(std::sin(2.123 * t));
+  const float az = static_cast<float>(std::sin(1.279 * t));
+  if (ax != 0 || ay != 0 || az != 0) glRotatef(static_cast<float>(90 * t), ax, ay, az);
+}
+
+// One point on every vertex of mesh 15, lit within half a unit of the wave's sphere of radius
+// 3 frac(((t - 0.33) 1.33)^6), brightest on it, scaled by the fade c.
+void draw_wave_points(double t, float c) {
+  const float radius = static_cast<float>(3 * std::fmod(std::pow((t - 0.33) * 1.33, 6), 1.0));
+  const MeshData& mesh = mesh_data(15);
+  glBegin(GL_POINTS);
+  for (int i = 0; i < mesh.vertex_count; ++i) {
+    const float px = static_cast<float>(0.02 * mesh.positions[3 * i]);
+    const float py = static_cast<float>(0.02 * mesh.positions[3 * i + 1]);
+    const float pz = static_cast<float>(0.02 * mesh.positions[3 * i + 2]);
+    const float d =
+        static_cast<float>(std::sqrt(double(px) * px + double(py) * py + double(pz) * pz));
+    double w = 1 - 2 * std::fabs(radius - d);
+    if (w < 0) w = 0;
+    const float lit = static_cast<float>(w * c);
+    glColor4f(lit, lit, lit, 1);
+    glVertex3f(px, py, pz);
+  }
+  glEnd();
+}
+
+}  // namespace
+
+void scene_wave_glow(float scene_time) {
+  const double t = scene_time;
+  float c = static_cast<float>(t < 2 ? 1 : 1 - 4 * (t - 2));
+  if (c < 0) c = 0;
+
+  glClearDepth(1);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // Glow source: the mesh (culled) and the wave points in the same frame.
+  glColor3f(c, c, c);
+  set_additive_sphere_map(true);
+  glViewport(0, 0, 128, 128);
+  load_view(t);
+  glBindTexture(GL_TEXTURE_2D, tex_crysenvi);
+  glCallList(15);
+
+  glDisable(GL_TEXTURE_2D);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_POINT_SMOOTH);
+  glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+  glPointSize(4);
+  draw_wave_points(t, c);
+  capture_glow_levels(128, 128);
+
+  glClearDepth(1);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glColor3f(c, c, c);
+  glViewport(0, 0, 640, 480);
+
+  // The mesh, both faces, added.
+  set_additive_sphere_map(false);
+  load_view(t);
+  glBindTexture(GL_TEXTURE_2D, tex_crysenvi);
+  glCallList(15);
+
+  draw_glow_soft(0.5f);
+
+  // The closing image over the whole screen, upright.
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glEnable(GL_TEXTURE_2D);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(0, 1, 1, 0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glBindTexture(GL_TEXTURE_2D, tex_loppu);
+  glColor3f(c, c, c);
+  glBegin(GL_POLYGON);
+  glTexCoord2f(0, 0);
+  glVertex2f(0, 0);
+  glTexCoord2f(1, 0);
+  glVertex2f(1, 0);
+  glTexCoord2f(1, 1);
+  glVertex2f(1, 1);
+  glTexCoord2f(0, 1);
+  glVertex2f(0, 1);
+  glEnd();
+
+  // Captions in the current colour c, appearing from their start and gone together at t = 1.
+  for (const Caption& caption : captions)
+    if (caption.start <= t && t < 1)
+      draw_text_line(static_cast<float>(t - caption.offset), caption.line, caption.x, caption.y);
+}
