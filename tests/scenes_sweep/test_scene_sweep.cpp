@@ -49,6 +49,8 @@ constexpr ExpectedBlack expected_black[] = {
     {7.999, "smoke sphere: the grain has turned the picture black"},
     {11.5, "fog lattice at -0.5: planes, mesh and corner image at colour 0, only a faint flash"},
     {40, "frame corridor at 0: level 0, frames, glow source and warp black; flash at 0.2 / 32"},
+    {42, "needle swarm at 0: level 0, needles, squares and tile black; flash at 0.3 / 32"},
+    {43.5, "jelly blob at -0.5: blob level 0 and the point swarm above the glow source"},
     {54.3, "wave glow after 2.25: every contribution has faded out"},
 };
 
