@@ -276,7 +276,17 @@ void make_loppu(Image& out) {
       float cover = clamp01(k.moon_radius - std::hypot(dx, dy));
       if (cover <= 0) continue;
       float n = fbm2(0.5f + dx / 256, 0.5f + dy / 256, maria);
-      art.at(x, y) += k.moon_colour * (cover * (0.85f - 0.25f * std::max(0.0f, n)));
+      art.at(x, y) += k.moon_colour * (cover * (0.8f - 0.45f * smoothstep(-0.1f, 0.4f, n)));
+    }
+  // Two thin bands of cloud drifting across the moon, lit at their edges.
+  Fbm wisp{4, 4, 0.5f, 404};
+  for (int y = 0; y < int(hy); ++y)
+    for (int x = 0; x < kScreenW; ++x) {
+      float u = x / 640.0f;
+      float a = std::exp(-std::pow((y - (moon.y + 10 + 18 * fbm2(u, 0.1f, wisp))) / 4.0f, 2.0f));
+      float b = std::exp(-std::pow((y - (moon.y - 22 + 14 * fbm2(u, 0.6f, wisp))) / 3.0f, 2.0f));
+      float c = (a + 0.7f * b) * (0.5f + 0.5f * fbm2(u * 3, y / 640.0f, wisp));
+      art.at(x, y) = art.at(x, y) * (1 - 0.7f * c) + k.sky_low * (0.6f * c);
     }
   // The moon's path: short glints on the water, concentrated under the moon and spreading
   // toward the viewer.

@@ -265,13 +265,10 @@ int main(int argc, char** argv) {
       Image frame = make_image(kW, kH);
       for (size_t i = 0; i < g.count; ++i)
         draw_caption(frame, find(g.atlas), g.lines[i], stretch ? g.lines[i].max_age : 0);
+      if (stretch) ok &= save_png(out + "/" + g.file, frame);
       caption_frames.push_back(frame);
       caption_names.push_back(std::string(g.file) + (stretch ? "  greatest age" : "  age 0"));
     }
-    Image frame = make_image(kW, kH);
-    for (size_t i = 0; i < g.count; ++i)
-      draw_caption(frame, find(g.atlas), g.lines[i], g.lines[i].max_age);
-    ok &= save_png(out + "/" + g.file, frame);
   }
   ok &= save_png(out + "/captions.png", grid(caption_frames, caption_names, 2, font));
 
@@ -308,6 +305,6 @@ int main(int argc, char** argv) {
     greet_frames.push_back(darkened);
     greet_names.push_back("greeting " + std::to_string(k) + ", 20 layers over white");
   }
-  ok &= save_png(out + "/greetings.png", grid(greet_frames, greet_names, 2, font));
+  ok &= save_png(out + "/greetings.png", grid(greet_frames, greet_names, 4, font));
   return ok ? 0 : 1;
 }
