@@ -67,10 +67,12 @@ TEST_F(Soundtrack, StereoAt44100CoveringTheTimeline) {
   EXPECT_LE(seconds(), 378.0);
 }
 
+// Sample peaks and the peaks between samples (4x oversampled) stay below -1 dBFS.
 TEST_F(Soundtrack, NeverClipsAndPeaksStayBelowMinusOneDbfs) {
   const size_t n = audio->left.size();
   for (const std::vector<float>* channel : {&audio->left, &audio->right}) {
     EXPECT_LT(peak_dbfs(*channel, 0, n), -1.0);
+    EXPECT_LT(20 * std::log10(true_peak(channel->data(), n)), -1.0);
   }
 }
 

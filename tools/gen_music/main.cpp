@@ -21,7 +21,7 @@ namespace {
 
 constexpr double default_seconds = 376.5;
 constexpr double target_lufs = -14.0;
-constexpr double ceiling_dbtp = -1.5;
+constexpr double ceiling_dbtp = -2.0;  // leaves room for the codec's overshoot
 constexpr int mp3_kbps = 192;
 constexpr int lame_quality = 5;
 

@@ -70,10 +70,13 @@ Stereo render_mix(const Score& score, int64_t samples, int threads, const Mute_s
   run_ping_pong(echo_send.data(), samples, echo_delay, 0.42f, 3500.0, 0.6f, 0.25f, out.left.data(),
                 out.right.data(), reverb_send.data());
   const size_t predelay = sample_rate * 25 / 1000;
+  const float reverb_wet = 3.0f;  // the return sits about 9 dB below its send
   std::thread right_side([&] {
-    run_reverb_side(reverb_send.data(), samples, 1, 0.86f, 0.45f, predelay, 1.0f, out.right.data());
+    run_reverb_side(reverb_send.data(), samples, 1, 0.86f, 0.45f, predelay, reverb_wet,
+                    out.right.data());
   });
-  run_reverb_side(reverb_send.data(), samples, 0, 0.86f, 0.45f, predelay, 1.0f, out.left.data());
+  run_reverb_side(reverb_send.data(), samples, 0, 0.86f, 0.45f, predelay, reverb_wet,
+                  out.left.data());
   right_side.join();
 
   for (int64_t i = 0; i < samples; ++i) {
