@@ -85,4 +85,23 @@ INSTANTIATE_TEST_SUITE_P(Approach, DepthWarpArrival,
                                            ApproachCase{0.38f, false}, ApproachCase{0.8f, true},
                                            ApproachCase{1.5f, true}, ApproachCase{1.95f, true}));
 
+// From t = 1.875 the field of view closes towards 1 degree, so the last frames show a small
+// detail of the meshes blown up into smooth colour. One run from the start, as in the demo.
+TEST_F(DepthWarpApproach, TheFieldOfViewClosesOverTheLastEighth) {
+  constexpr double frame_step = 139.0 / 960.0 / 60.0;
+  Frame wide;
+  for (double s = 0; s < 1.999; s += frame_step) {
+    ASSERT_EQ(run_scene(scene_depth_warp_approach, static_cast<float>(s)), GLenum(GL_NO_ERROR))
+        << "t = " << s;
+    if (wide.width == 0 && s >= 1.8) wide = read_frame();
+  }
+  ASSERT_EQ(run_scene(scene_depth_warp_approach, 1.999f), GLenum(GL_NO_ERROR));
+  const Frame narrow = read_frame();
+  save_frame(wide, "depth_warp_approach_run_t1.80");
+  save_frame(narrow, "depth_warp_approach_run_t1.999");
+  const double ratio = detail(narrow, 0, 0, 640, 480) / detail(wide, 0, 0, 640, 480);
+  RecordProperty("detail_ratio", std::to_string(ratio));
+  EXPECT_LT(ratio, 0.5);
+}
+
 }  // namespace
