@@ -104,6 +104,29 @@ TEST(Arrangement, NotesAreWellFormedAndEndWithTheFade) {
   EXPECT_GT(full_score()[bass].size(), 1000u);
 }
 
+// Everything pitched is in A minor (natural, plus G sharp in the E major chords); the lead
+// keeps to the natural minor and plays one note at a time.
+TEST(Arrangement, PitchesStayInTheKey) {
+  constexpr bool a_minor[12] = {true,  false, true, false, true,  true,   // C . D . E F
+                                false, true,  true, true,  false, true};  // . G G# A . B
+  for (Instrument i : {bass, pad, stab, arp, lead, bell}) {
+    for (const Note& n : full_score()[i]) {
+      const int pitch_class = static_cast<int>(n.pitch) % 12;
+      ASSERT_EQ(n.pitch, std::floor(n.pitch));
+      EXPECT_TRUE(a_minor[pitch_class])
+          << instrument_name(i) << " " << n.pitch << " at pattern " << n.step / 64;
+      if (i == lead) {
+        EXPECT_NE(pitch_class, 8) << "G sharp in the melody at " << n.step / 64;
+      }
+    }
+  }
+  const std::vector<Note>& melody = full_score()[lead];
+  for (size_t k = 1; k < melody.size(); ++k) {
+    EXPECT_LE(melody[k - 1].step + melody[k - 1].length, melody[k].step)
+        << "overlap at pattern " << melody[k].step / 64;
+  }
+}
+
 // A shorter score is the start of the full one.
 TEST(Arrangement, ShortScoreIsAPrefix) {
   const Score part = compose(3.0);

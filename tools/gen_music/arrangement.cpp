@@ -36,7 +36,8 @@ constexpr std::array<std::array<Chord, 8>, 5> progressions = {{
 //   kick 1 four to the floor; backbeat 1 clap, 2 rim shot on beats 2 and 4;
 //   hats 1 open off-beats, 2 sixteenths with open off-beats, 3 eighths with open off-beats;
 //   bass 1 off-beat eighths, 2 rolling sixteenths after each kick, 3 held notes, 4 pedal;
-//   arp 1 sixteenths, 2 broken eighths, 3 soft eighths; lead 1 melody, 2 an octave up;
+//   arp 1 sixteenths, 2 broken eighths, 3 soft eighths; lead 1 melody, 2 an octave up,
+//   3 the answering phrases;
 //   stab 1 chord stabs on 1, 2&, 3& and 4e of each bar.
 struct Section {
   double from;  // patterns; a section lasts until the next row
@@ -60,7 +61,7 @@ constexpr Section sections[] = {
     {14.0, 1, 1, 2, 1, 2, 0, 0, 0, 0.6f, 0.5f, 0.8f},    // spiked mesh
     {16.0, 1, 1, 2, 1, 1, 1, 0, 0, 0.6f, 0.7f, 0.8f},    // icosahedron: melody
     {18.0, 1, 1, 2, 2, 1, 0, 0, 1, 0.6f, 0.5f, 0.9f},    // depth warp
-    {20.0, 1, 1, 2, 1, 2, 1, 0, 0, 0.7f, 0.8f, 0.8f},    // exploding mesh: impact
+    {20.0, 1, 1, 2, 1, 2, 3, 0, 0, 0.7f, 0.8f, 0.8f},    // exploding mesh: the answer
     {22.0, 0, 0, 0, 3, 3, 0, 0, 4, 1.0f, 0.25f, 0.45f},  // greetings: breakdown
     {26.0, 0, 0, 0, 3, 3, 1, 0, 0, 1.0f, 0.4f, 0.5f},    // breakdown with the melody
     {32.0, 0, 0, 0, 3, 1, 0, 0, 0, 1.0f, 0.3f, 0.7f},    // build
@@ -72,7 +73,7 @@ constexpr Section sections[] = {
     {40.0, 1, 2, 2, 1, 1, 0, 0, 0, 0.6f, 0.5f, 0.7f},    // frame corridor: rim shots
     {42.0, 1, 1, 2, 2, 2, 0, 1, 2, 0.6f, 0.7f, 0.8f},    // needle swarm
     {43.5, 0, 1, 0, 0, 0, 0, 0, 2, 0.5f, 0.4f, 0.8f},    // lead-in
-    {44.0, 1, 1, 2, 1, 1, 1, 0, 0, 0.6f, 0.8f, 0.8f},    // jelly blob: melody
+    {44.0, 1, 1, 2, 1, 1, 3, 0, 0, 0.6f, 0.8f, 0.8f},    // jelly blob: the answer
     {46.0, 1, 1, 2, 2, 1, 2, 0, 0, 0.6f, 0.8f, 0.9f},    // melody an octave up
     {48.0, 1, 1, 2, 2, 2, 0, 1, 1, 0.6f, 0.7f, 0.8f},    // cube swarm
     {50.0, 1, 1, 2, 2, 1, 2, 1, 0, 0.7f, 0.9f, 1.0f},    // zoom glow: the peak
@@ -110,6 +111,20 @@ constexpr MelodyNote phrase_b[] = {
     {16, 4, 77}, {20, 4, 81}, {24, 4, 79}, {28, 4, 77},               // F:  F A G F
     {32, 6, 76}, {38, 2, 74}, {40, 4, 72}, {44, 4, 67},               // C:  E D C G
     {48, 4, 71}, {52, 4, 74}, {56, 4, 72}, {60, 2, 71}, {62, 2, 67},  // G:  B D C B G
+};
+
+// The answer: two more phrases over the same chords, higher, for later sections.
+constexpr MelodyNote phrase_c[] = {
+    {0, 2, 84},  {2, 2, 83},  {4, 4, 81},  {8, 4, 76},  {12, 2, 81}, {14, 2, 83},  // Am
+    {16, 6, 84}, {22, 2, 81}, {24, 4, 77}, {28, 4, 81},                            // F
+    {32, 4, 79}, {36, 4, 76}, {40, 2, 79}, {42, 2, 81}, {44, 4, 79},               // C
+    {48, 4, 74}, {52, 4, 79}, {56, 6, 83}, {62, 2, 81},                            // G
+};
+constexpr MelodyNote phrase_d[] = {
+    {0, 3, 81},  {3, 3, 76},  {6, 2, 81},  {8, 4, 84},  {12, 4, 83},  // Am
+    {16, 3, 81}, {19, 3, 77}, {22, 2, 81}, {24, 8, 84},               // F
+    {32, 4, 88}, {36, 2, 86}, {38, 2, 84}, {40, 8, 79},               // C
+    {48, 4, 83}, {52, 4, 86}, {56, 4, 83}, {60, 4, 79},               // G
 };
 
 // Arpeggio shapes: index into the chord's tones one octave up (3 = root two octaves up).
@@ -339,9 +354,15 @@ struct Composer {
     }
   }
 
+  // The phrase of each pattern: A and B alternate (lead styles 1 and 2), C and D in style 3.
   void melody(int64_t pattern) {
-    const MelodyNote* begin = pattern % 2 == 0 ? std::begin(phrase_a) : std::begin(phrase_b);
-    const MelodyNote* end = pattern % 2 == 0 ? std::end(phrase_a) : std::end(phrase_b);
+    const Section& first = sections[section_at(static_cast<double>(pattern))];
+    const bool answer = first.lead == 3;
+    const bool even = pattern % 2 == 0;
+    const MelodyNote* begin = answer ? (even ? std::begin(phrase_c) : std::begin(phrase_d))
+                                     : (even ? std::begin(phrase_a) : std::begin(phrase_b));
+    const MelodyNote* end = answer ? (even ? std::end(phrase_c) : std::end(phrase_d))
+                                   : (even ? std::end(phrase_a) : std::end(phrase_b));
     for (const MelodyNote* m = begin; m != end; ++m) {
       const double step = static_cast<double>(pattern * 64 + m->step);
       const Section& sec = sections[section_at(step / steps_per_pattern)];
