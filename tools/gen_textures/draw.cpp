@@ -31,52 +31,50 @@ static void for_box(int w, int h, int x0, int y0, int x1, int y1, bool wrap, Fn 
     }
 }
 
+// Core plus halo of a line at distance d (pixels), per LineStyle.
+static float line_profile(float d, const LineStyle& style) {
+  float core = clamp01(style.half_width + 0.5f - d);
+  float glow = 0;
+  if (style.glow_radius > 0) {
+    float g = std::max(0.0f, d - style.half_width) / style.glow_radius;
+    glow = style.glow_gain * std::exp(-g * g);
+  }
+  return std::max(core, glow);
+}
+
 void add_line(Image& img, Point a, Point b, Rgb colour, const LineStyle& style, bool wrap) {
   float reach = style.half_width + 1 + 3 * style.glow_radius;
-  int x0 = int(std::floor(std::min(a.x, b.x) - reach));
-  int x1 = int(std::ceil(std::max(a.x, b.x) + reach));
-  int y0 = int(std::floor(std::min(a.y, b.y) - reach));
-  int y1 = int(std::ceil(std::max(a.y, b.y) + reach));
-  for_box(img.width, img.height, x0, y0, x1, y1, wrap, [&](int x, int y, int tx, int ty) {
-    float d = segment_distance({x + 0.5f, y + 0.5f}, a, b);
-    float core = clamp01(style.half_width + 0.5f - d);
-    float glow = 0;
-    if (style.glow_radius > 0) {
-      float g = std::max(0.0f, d - style.half_width) / style.glow_radius;
-      glow = style.glow_gain * std::exp(-g * g);
-    }
-    img.at(tx, ty) += colour * std::max(core, glow);
-  });
+  for_box(img.width, img.height, int(std::floor(std::min(a.x, b.x) - reach)),
+          int(std::floor(std::min(a.y, b.y) - reach)), int(std::ceil(std::max(a.x, b.x) + reach)),
+          int(std::ceil(std::max(a.y, b.y) + reach)), wrap, [&](int x, int y, int tx, int ty) {
+            float d = segment_distance({x + 0.5f, y + 0.5f}, a, b);
+            if (d < reach) img.at(tx, ty) += colour * line_profile(d, style);
+          });
 }
 
 void add_polyline(Image& img, const std::vector<Point>& pts, bool closed, Rgb colour,
                   const LineStyle& style, bool wrap) {
-  // Each texel takes the nearest segment only, so joints do not double up.
+  // Each texel takes its distance to the nearest segment, so joints do not double up. The
+  // distances are gathered segment by segment over each segment's own box.
   if (pts.size() < 2) return;
   float reach = style.half_width + 1 + 3 * style.glow_radius;
-  float minx = 1e9f, miny = 1e9f, maxx = -1e9f, maxy = -1e9f;
-  for (Point p : pts) {
-    minx = std::min(minx, p.x);
-    maxx = std::max(maxx, p.x);
-    miny = std::min(miny, p.y);
-    maxy = std::max(maxy, p.y);
-  }
+  Plane nearest = make_plane(img.width, img.height, 1e9f);
   size_t n = closed ? pts.size() : pts.size() - 1;
-  for_box(img.width, img.height, int(std::floor(minx - reach)), int(std::floor(miny - reach)),
-          int(std::ceil(maxx + reach)), int(std::ceil(maxy + reach)), wrap,
-          [&](int x, int y, int tx, int ty) {
-            Point p{x + 0.5f, y + 0.5f};
-            float d = 1e9f;
-            for (size_t i = 0; i < n; ++i)
-              d = std::min(d, segment_distance(p, pts[i], pts[(i + 1) % pts.size()]));
-            float core = clamp01(style.half_width + 0.5f - d);
-            float glow = 0;
-            if (style.glow_radius > 0) {
-              float g = std::max(0.0f, d - style.half_width) / style.glow_radius;
-              glow = style.glow_gain * std::exp(-g * g);
-            }
-            img.at(tx, ty) += colour * std::max(core, glow);
-          });
+  for (size_t i = 0; i < n; ++i) {
+    Point a = pts[i], b = pts[(i + 1) % pts.size()];
+    for_box(img.width, img.height, int(std::floor(std::min(a.x, b.x) - reach)),
+            int(std::floor(std::min(a.y, b.y) - reach)), int(std::ceil(std::max(a.x, b.x) + reach)),
+            int(std::ceil(std::max(a.y, b.y) + reach)), wrap, [&](int x, int y, int tx, int ty) {
+              float d = segment_distance({x + 0.5f, y + 0.5f}, a, b);
+              float& best = nearest.at(tx, ty);
+              best = std::min(best, d);
+            });
+  }
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      float d = nearest.at(x, y);
+      if (d < reach) img.at(x, y) += colour * line_profile(d, style);
+    }
 }
 
 void add_spot(Image& img, Point c, float radius, Rgb colour, bool wrap) {

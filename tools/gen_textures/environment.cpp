@@ -4,8 +4,10 @@
 
 #include "noise.h"
 
+// Angle between unit vectors in degrees, measured along the chord: exact for small angles,
+// 2 (114 degrees) for opposite directions, which only flattens the far tails of the halos.
 static float angle_between_deg(Vec3 a, Vec3 b) {
-  return std::acos(std::clamp(dot(a, b), -1.0f, 1.0f)) * (180 / kPi);
+  return length(a - b) * (180 / kPi);
 }
 
 // Distance to the nearest grid line for floor coordinate x, in floor units.

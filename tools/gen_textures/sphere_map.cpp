@@ -24,9 +24,12 @@ void sphere_map_coords(Vec3 r, float* s, float* t) {
   *t = 0.5f + 0.5f * n.y;
 }
 
-void render_sphere_map(Image& img, const EnvironmentFn& env, int n) {
+void render_sphere_map(Image& img, const EnvironmentFn& env, int rim_samples) {
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x) {
+      // The rim squeezes half the sphere into a thin ring: sample it densely, the rest 2 x 2.
+      float dx = (x + 0.5f) / img.width - 0.5f, dy = (y + 0.5f) / img.height - 0.5f;
+      int n = 4 * (dx * dx + dy * dy) > 0.7f * 0.7f ? rim_samples : std::min(rim_samples, 2);
       Rgb sum{0, 0, 0};
       for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {

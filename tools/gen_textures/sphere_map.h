@@ -18,9 +18,9 @@ void sphere_map_coords(Vec3 r, float* s, float* t);
 
 using EnvironmentFn = std::function<Rgb(Vec3 direction)>;
 
-// Fills img (already sized) with env seen through the sphere map, averaging n x n
-// sub-samples per texel so the compressed rim stays clean.
-void render_sphere_map(Image& img, const EnvironmentFn& env, int n);
+// Fills img (already sized) with env seen through the sphere map, averaging 2 x 2 sub-samples
+// per texel, and rim_samples x rim_samples near the rim, where directions are compressed.
+void render_sphere_map(Image& img, const EnvironmentFn& env, int rim_samples);
 
 // Weight of the disc at texel (x, y) of a size x size map: 1 inside radius `inner` (fraction of
 // the disc radius), falling smoothly to 0 at `outer`.
