@@ -8,23 +8,23 @@
 
 namespace {
 
-void paint(const TextureSpec& spec) {
-  Image img = make_image(spec.size, spec.size);
-  spec.make(img);
+void paint(const TextureRecipe& recipe) {
+  Image img = make_image(recipe.size, recipe.size);
+  recipe.make(img);
   benchmark::DoNotOptimize(img.pixels.data());
 }
 
 void BM_WholeSetOneThread(benchmark::State& state) {
   for (auto _ : state)
-    for (const TextureSpec& spec : texture_specs()) paint(spec);
+    for (const TextureRecipe& recipe : texture_recipes()) paint(recipe);
 }
 BENCHMARK(BM_WholeSetOneThread)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 const bool registered = [] {
-  for (const TextureSpec& spec : texture_specs())
-    benchmark::RegisterBenchmark(("BM_Texture/" + std::string(spec.name)).c_str(),
-                                 [&spec](benchmark::State& state) {
-                                   for (auto _ : state) paint(spec);
+  for (const TextureRecipe& recipe : texture_recipes())
+    benchmark::RegisterBenchmark(("BM_Texture/" + std::string(recipe.name)).c_str(),
+                                 [&recipe](benchmark::State& state) {
+                                   for (auto _ : state) paint(recipe);
                                  })
         ->Unit(benchmark::kMillisecond);
   return true;

@@ -88,9 +88,9 @@ TEST(Filters, BlurAndResampleKeepTheMean) {
 }
 
 TEST(TextureSet, ListsTheTwentyEightFilesAtPowerOfTwoSizes) {
-  auto specs = texture_specs();
-  ASSERT_EQ(specs.size(), 28u);
-  for (const TextureSpec& s : specs) {
+  auto recipes = texture_recipes();
+  ASSERT_EQ(recipes.size(), 28u);
+  for (const TextureRecipe& s : recipes) {
     EXPECT_TRUE(s.size >= 4 && s.size <= 1024 && (s.size & (s.size - 1)) == 0) << s.name;
     EXPECT_GE(s.quality, 90) << s.name;
   }
@@ -117,7 +117,7 @@ TEST(TextureSet, GenerationIsByteIdenticalAcrossRuns) {
     std::string cmd = std::string("'") + GEN_TEXTURES_EXE + "' '" + dir + "' > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
-  for (const TextureSpec& s : texture_specs()) {
+  for (const TextureRecipe& s : texture_recipes()) {
     std::string fa = read_file(a + "/" + s.name), fb = read_file(b + "/" + s.name);
     EXPECT_FALSE(fa.empty()) << s.name;
     EXPECT_TRUE(fa == fb) << s.name << " differs between runs";

@@ -18,17 +18,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Job {
-  const TextureSpec* spec;
+  const TextureRecipe* recipe;
   double seconds = 0;
   bool ok = false;
 };
 
 void run_job(Job& job, const std::string& dir) {
   auto start = Clock::now();
-  Image img = make_image(job.spec->size, job.spec->size);
-  job.spec->make(img);
-  std::string path = dir + "/" + job.spec->name;
-  job.ok = write_jpeg(path.c_str(), img, job.spec->quality, job.spec->full_chroma);
+  Image img = make_image(job.recipe->size, job.recipe->size);
+  job.recipe->make(img);
+  std::string path = dir + "/" + job.recipe->name;
+  job.ok = write_jpeg(path.c_str(), img, job.recipe->quality, job.recipe->full_chroma);
   job.seconds = std::chrono::duration<double>(Clock::now() - start).count();
 }
 }  // namespace
@@ -40,10 +40,10 @@ int main(int argc, char** argv) {
   }
   std::string dir = argv[1];
   std::vector<Job> jobs;
-  for (const TextureSpec& spec : texture_specs()) {
+  for (const TextureRecipe& recipe : texture_recipes()) {
     bool wanted = argc == 2;
-    for (int i = 2; i < argc; ++i) wanted |= std::strcmp(argv[i], spec.name) == 0;
-    if (wanted) jobs.push_back({&spec});
+    for (int i = 2; i < argc; ++i) wanted |= std::strcmp(argv[i], recipe.name) == 0;
+    if (wanted) jobs.push_back({&recipe});
   }
   if (jobs.empty()) {
     std::fprintf(stderr, "gen_textures: no texture of that name\n");
@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
 
   bool ok = true;
   for (const Job& job : jobs) {
-    std::printf("  %-14s %4dx%-4d %6.3f s%s\n", job.spec->name, job.spec->size, job.spec->size,
-                job.seconds, job.ok ? "" : "  WRITE FAILED");
+    std::printf("  %-14s %4dx%-4d %6.3f s%s\n", job.recipe->name, job.recipe->size,
+                job.recipe->size, job.seconds, job.ok ? "" : "  WRITE FAILED");
     ok &= job.ok;
   }
   std::printf("gen_textures: %zu textures in %.2f s on %u threads\n", jobs.size(), total, workers);

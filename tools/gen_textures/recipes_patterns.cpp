@@ -316,10 +316,10 @@ void make_kukka_3d(Image& out) {
       Vec3 normal = normalize({-hx * 40, -hy * 40, 1});
       float diffuse = std::max(0.0f, dot(normal, light));
       Vec3 half = normalize(light + Vec3{0, 0, 1});
-      float spec = std::pow(std::max(0.0f, dot(normal, half)), 30.0f);
+      float highlight = std::pow(std::max(0.0f, dot(normal, half)), 30.0f);
       float covered = smoothstep(0.0f, 0.05f, height.at(x, y));
       out.at(x, y) =
-          (albedo.at(x, y) * (0.25f + 0.85f * diffuse) + Rgb{1, 0.95f, 0.9f} * (0.5f * spec)) *
+          (albedo.at(x, y) * (0.25f + 0.85f * diffuse) + Rgb{1, 0.95f, 0.9f} * (0.5f * highlight)) *
           covered;
     }
   // A faint glow around the blooms on the black ground.

@@ -3,7 +3,7 @@
 #include "recipes.h"
 
 // Quality 92 for the pictures; 95 at full chroma for the two atlases magnified texel by texel.
-static constexpr TextureSpec kTextures[] = {
+static constexpr TextureRecipe kTextures[] = {
     {"redenvi.jpg", 256, 92, false, make_redenvi},
     {"red2envi.jpg", 256, 92, false, make_red2envi},
     {"red3envi.jpg", 256, 92, false, make_red3envi},
@@ -34,6 +34,6 @@ static constexpr TextureSpec kTextures[] = {
     {"aeaeni.jpg", 512, 92, false, make_aeaeni},
 };
 
-std::span<const TextureSpec> texture_specs() {
+std::span<const TextureRecipe> texture_recipes() {
   return kTextures;
 }

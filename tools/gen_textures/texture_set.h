@@ -5,7 +5,7 @@
 
 #include "image.h"
 
-struct TextureSpec {
+struct TextureRecipe {
   const char* name;          // exact file name in the data directory
   int size;                  // square side in texels (a power of two)
   int quality;               // JPEG quality
@@ -14,4 +14,4 @@ struct TextureSpec {
 };
 
 // In the program's load order.
-std::span<const TextureSpec> texture_specs();
+std::span<const TextureRecipe> texture_recipes();
