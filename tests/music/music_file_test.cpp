@@ -2,6 +2,7 @@
 // checked for length, level, silence at the end, and beats on the 139 BPM grid from sample 0;
 // plus the mpg123 program's verdict and the generator's determinism.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -173,8 +174,9 @@ TEST_F(Soundtrack, EveryListedKickIsHeardOnTime) {
 
 // An independent decoder reads the whole file without complaint.
 TEST(SoundtrackFile, Mpg123ProgramDecodesItCleanly) {
-  const std::string log =
-      (std::filesystem::temp_directory_path() / "lumatide_mpg123_test.log").string();
+  const std::string log = (std::filesystem::temp_directory_path() /
+                           ("lumatide_mpg123_test_" + std::to_string(getpid()) + ".log"))
+                              .string();
   const std::string command =
       std::string(MPG123_PROGRAM) + " -q -t '" + soundtrack_path() + "' > '" + log + "' 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);
@@ -206,8 +208,9 @@ struct Generated {
 };
 
 Generated generate(const std::string& name, double seconds, int threads) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("lumatide_music_" + name);
+  // The process id keeps test runs of several build trees apart.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("lumatide_music_" + name + "_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   Generated g{(dir / "out.mp3").string(), (dir / "events.txt").string()};
   std::ostringstream command;

@@ -155,20 +155,24 @@ struct Metal {
 };
 
 void play_hat(const Voice& v, const Note&, Noise& noise, double tau, double cutoff) {
-  Svf high;
+  Svf high, top;
   high.tune(cutoff, 0.2);
+  top.tune(11000.0, 0.1);  // tames the top octave, which white noise would otherwise fill
   Metal metal;
   for (int64_t i = v.start; i < v.stop; ++i) {
     const double t = v.time(i);
     high.run(0.7f * noise.next() + 0.5f * metal.next(410.0));
-    v.mono(i, high.high * perc(t, 0.0004, tau));
+    top.run(high.high);
+    v.mono(i, top.low * perc(t, 0.0004, tau));
   }
 }
 
 void play_crash(const Voice& v, const Note&, Noise& noise) {
-  Svf high_l, high_r;
+  Svf high_l, high_r, top_l, top_r;
   high_l.tune(4500.0, 0.1);
   high_r.tune(4800.0, 0.1);
+  top_l.tune(10000.0, 0.1);
+  top_r.tune(10500.0, 0.1);
   Metal metal;
   for (int64_t i = v.start; i < v.stop; ++i) {
     const double t = v.time(i);
@@ -177,7 +181,9 @@ void play_crash(const Voice& v, const Note&, Noise& noise) {
     high_r.run(noise.next() + m);
     const float env =
         perc(t, 0.001, 0.85) * (0.6f + 0.4f * static_cast<float>(std::exp(-t / 0.08)));
-    v.stereo(i, high_l.high * env, high_r.high * env);
+    top_l.run(high_l.high);
+    top_r.run(high_r.high);
+    v.stereo(i, top_l.low * env, top_r.low * env);
   }
 }
 
