@@ -362,11 +362,55 @@ TEST(TextureFiles, TitleBandLimitsAndEdgesAreDark) {
       int y = int(std::lround(t * d.height));
       EXPECT_LE(max_in(d, 0, y - 4, d.width, y + 4), kDark) << a.name << " limit " << t;
     }
+    std::vector<double> edges = a.limits;
+    edges.insert(edges.begin(), 0.0);
+    edges.push_back(1.0);
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+      int y0 = int(std::lround(edges[i] * d.height)),
+          y1 = int(std::lround(edges[i + 1] * d.height));
+      EXPECT_GT(max_in(d, 0, y0, d.width, y1), 200)
+          << a.name << " band " << edges[i] << " is empty";
+    }
     EXPECT_LE(max_in(d, 0, 0, d.width, 4), kDark) << a.name << " top";
     EXPECT_LE(max_in(d, 0, d.height - 4, d.width, d.height), kDark) << a.name << " bottom";
     EXPECT_LE(max_in(d, 0, 0, 4, d.height), kDark) << a.name << " left";
     EXPECT_LE(max_in(d, d.width - 4, 0, d.width, d.height), kDark) << a.name << " right";
   }
+}
+
+// Brightness where the scenes depend on it: layered many times additively (dim), multiplied
+// onto or screened over (bright), or shown opaque and added alike (moderate).
+TEST(TextureFiles, BrightnessSuitsHowEachImageIsLayered) {
+  struct Range {
+    const char* name;
+    float lo, hi;
+  };
+  const Range ranges[] = {
+      {"aeaeni.jpg", 0.45f, 0.9f},     // frames are multiplied onto it: mid to high
+      {"smoketex.jpg", 0.25f, 0.7f},   // bright smoke, multiplied by the plasma
+      {"red3envi.jpg", 0.03f, 0.15f},  // many additive layers overlap
+      {"interfr2.jpg", 0.02f, 0.15f},  // six additive copies
+      {"noise3.jpg", 0.06f, 0.3f},     // mid-dark, added on 276 cubes
+      {"kounos.jpg", 0.12f, 0.45f},    // moderate: opaque backdrop and added strips
+      {"crysenvi.jpg", 0.2f, 0.65f},   // multiplied in one scene, added in two
+  };
+  for (const Range& r : ranges) {
+    const Decoded& d = texture(r.name);
+    ASSERT_TRUE(d.ok) << r.name;
+    float m = mean_lum(d, 0, 0, d.width, d.height);
+    EXPECT_GE(m, r.lo) << r.name;
+    EXPECT_LE(m, r.hi) << r.name;
+  }
+}
+
+// The backdrop behind the tumbling mesh keeps its lower left calm; the subject is on the right.
+TEST(TextureFiles, BackdropSubjectLeavesTheLowerLeftCalm) {
+  const Decoded& d = texture("sidedude.jpg");
+  ASSERT_TRUE(d.ok);
+  int n = d.width;
+  float lower_left = mean_lum(d, 0, n / 2, n * 2 / 5, n);
+  float right = mean_lum(d, n / 2, 0, n, n);
+  EXPECT_LT(lower_left, 0.5f * right);
 }
 
 TEST(TextureFiles, FramedImagesHaveDarkBorders) {
