@@ -300,7 +300,7 @@ struct Composer {
     }
     if (sec.hats == 1 && s % 4 == 2) add(open_hat, st, 1, 0, 0.6f);
     if (sec.hats == 2) {
-      if (s % 4 == 2) {
+      if (s % 4 == 2 || (bar_in_pattern == 3 && s == 15)) {  // and a lift into each pattern
         add(open_hat, st, 1, 0, 0.65f);
       } else {
         add(hat, st, 1, 0, (s % 2 == 0 ? 0.6f : 0.35f) * (0.85f + 0.15f * wobble(step)));
