@@ -16,6 +16,34 @@ static float grid_distance(float x, float spacing) {
   return std::fabs(f - std::round(f)) * spacing;
 }
 
+// The sun, the ring of lamps and the panels seen in direction d.
+static Rgb shade_lights(const EnvLook& look, std::span<const LightPanel> panels, Vec3 d) {
+  Rgb c{0, 0, 0};
+  Vec3 sun_dir = direction_from_angles(look.sun_azimuth, look.sun_elevation);
+  float sa = angle_between_deg(d, sun_dir);
+  c += look.sun * (smoothstep(look.sun_size_deg, look.sun_size_deg * 0.7f, sa) +
+                   0.35f * std::exp(-sa / look.sun_halo_deg));
+
+  if (look.lamp_count > 0) {
+    for (int i = 0; i < look.lamp_count; ++i) {
+      Vec3 lamp_dir = direction_from_angles(360.0f * i / look.lamp_count + 7, look.lamp_elevation);
+      float a = angle_between_deg(d, lamp_dir) / look.lamp_size_deg;
+      c += look.lamp * (std::exp(-a * a) + 0.15f * std::exp(-a * 0.5f));
+    }
+  }
+
+  float azimuth = std::atan2(d.x, d.z) * (180 / kPi);
+  float elevation = std::asin(std::clamp(d.y, -1.0f, 1.0f)) * (180 / kPi);
+  for (const LightPanel& p : panels) {
+    float da = std::remainder(azimuth - p.azimuth, 360.0f) * std::cos(elevation * kPi / 180);
+    float de = elevation - p.elevation;
+    float r = std::max(std::fabs(da) / p.half_width, std::fabs(de) / p.half_height);
+    c += p.colour * smoothstep(1.0f, 1.0f - p.softness, r);
+  }
+
+  return c;
+}
+
 Rgb shade_environment(const EnvLook& look, std::span<const LightPanel> panels, Vec3 d) {
   float y = d.y;
   Rgb c = y >= 0 ? mix(look.sky_horizon, look.zenith, std::pow(y, 0.6f))
@@ -39,26 +67,11 @@ Rgb shade_environment(const EnvLook& look, std::span<const LightPanel> panels, V
     c = mix(c, look.cloud * (0.6f + 0.6f * n), cover * smoothstep(-0.05f, 0.2f, y));
   }
 
-  Vec3 sun_dir = direction_from_angles(look.sun_azimuth, look.sun_elevation);
-  float sa = angle_between_deg(d, sun_dir);
-  c += look.sun * (smoothstep(look.sun_size_deg, look.sun_size_deg * 0.7f, sa) +
-                   0.35f * std::exp(-sa / look.sun_halo_deg));
-
-  if (look.lamp_count > 0) {
-    for (int i = 0; i < look.lamp_count; ++i) {
-      Vec3 lamp_dir = direction_from_angles(360.0f * i / look.lamp_count + 7, look.lamp_elevation);
-      float a = angle_between_deg(d, lamp_dir) / look.lamp_size_deg;
-      c += look.lamp * (std::exp(-a * a) + 0.15f * std::exp(-a * 0.5f));
-    }
-  }
-
-  float azimuth = std::atan2(d.x, d.z) * (180 / kPi);
-  float elevation = std::asin(std::clamp(y, -1.0f, 1.0f)) * (180 / kPi);
-  for (const LightPanel& p : panels) {
-    float da = std::remainder(azimuth - p.azimuth, 360.0f) * std::cos(elevation * kPi / 180);
-    float de = elevation - p.elevation;
-    float r = std::max(std::fabs(da) / p.half_width, std::fabs(de) / p.half_height);
-    c += p.colour * smoothstep(1.0f, 1.0f - p.softness, r);
+  c += shade_lights(look, panels, d);
+  if (y < 0 && look.floor_gloss > 0) {
+    // The floor is glossy: the lights show mirrored in it, broken up by its unevenness.
+    float ripple = 0.6f + 0.4f * fbm3(d * 14.0f, 2, 0.5f, look.seed + 5);
+    c += shade_lights(look, panels, {d.x, -y, d.z}) * (look.floor_gloss * ripple);
   }
 
   if (look.grain > 0) c = c * (1 + look.grain * fbm3(d * 9.0f, 3, 0.5f, look.seed + 3));

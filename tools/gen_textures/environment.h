@@ -32,6 +32,7 @@ struct EnvLook {
   float lamp_elevation, lamp_size_deg;
   float grain;  // relative brightness modulation by fine 3D noise
   uint32_t seed;
+  float floor_gloss = 0;  // strength of the lights' mirror image in the floor
 };
 
 // Radiance of the surrounding in direction d (unit, y up), panels added on top.

@@ -42,7 +42,8 @@ constexpr EnvLook kRedLook{.zenith = kBlood,
                            .lamp_elevation = 0,
                            .lamp_size_deg = 1,
                            .grain = 0.12f,
-                           .seed = 11};
+                           .seed = 11,
+                           .floor_gloss = 0.3f};
 constexpr LightPanel kRedPanels[] = {
     {60, 38, 16, 10, kHot * 1.3f, 0.25f},
     {150, 25, 22, 6, kOrange * 1.2f, 0.4f},
@@ -73,7 +74,8 @@ constexpr EnvLook kRed2Look{.zenith = Rgb{0.10f, 0.0f, 0.03f},
                             .lamp_elevation = 0,
                             .lamp_size_deg = 1,
                             .grain = 0.1f,
-                            .seed = 21};
+                            .seed = 21,
+                            .floor_gloss = 0.25f};
 constexpr LightPanel kRed2Panels[] = {
     {0, 12, 170, 1.6f, Rgb{1.0f, 0.55f, 0.6f} * 1.4f, 0.5f},
     {0, 27, 170, 2.2f, Rgb{1.0f, 0.35f, 0.4f} * 1.1f, 0.5f},
@@ -106,7 +108,8 @@ constexpr EnvLook kRed3Look{.zenith = Rgb{0.03f, 0.0f, 0.0f},
                             .lamp_elevation = 0,
                             .lamp_size_deg = 1,
                             .grain = 0.2f,
-                            .seed = 31};
+                            .seed = 31,
+                            .floor_gloss = 0.2f};
 constexpr LightPanel kRed3Panels[] = {
     {-90, 15, 8, 20, kRed * 0.5f, 0.6f},
     {120, 35, 18, 6, kOrange * 0.45f, 0.5f},
@@ -136,7 +139,8 @@ constexpr EnvLook kRed4Look{.zenith = kBlood * 1.5f,
                             .lamp_elevation = 0,
                             .lamp_size_deg = 1,
                             .grain = 0.1f,
-                            .seed = 41};
+                            .seed = 41,
+                            .floor_gloss = 0.3f};
 constexpr LightPanel kRed4Panels[] = {
     {-45, 30, 9, 22, kHot * 1.2f, 0.2f},     {-20, 30, 9, 22, kHot * 1.3f, 0.2f},
     {5, 30, 9, 22, kHot * 1.4f, 0.2f},       {30, 30, 9, 22, kHot * 1.3f, 0.2f},
@@ -168,7 +172,8 @@ constexpr EnvLook kRed5Look{.zenith = kBlack,
                             .lamp_elevation = 18,
                             .lamp_size_deg = 3.5f,
                             .grain = 0.12f,
-                            .seed = 51};
+                            .seed = 51,
+                            .floor_gloss = 0.3f};
 constexpr LightPanel kRed5Panels[] = {
     {0, 45, 180, 1.2f, kOrange * 0.6f, 0.6f},
 };
@@ -224,7 +229,8 @@ constexpr EnvLook kBlueLook{.zenith = Rgb{0.01f, 0.03f, 0.15f},
                             .lamp_elevation = 0,
                             .lamp_size_deg = 1,
                             .grain = 0.12f,
-                            .seed = 71};
+                            .seed = 71,
+                            .floor_gloss = 0.3f};
 constexpr LightPanel kBluePanels[] = {
     {-60, 35, 14, 10, Rgb{0.8f, 0.9f, 1.0f} * 1.2f, 0.25f},
     {140, 20, 20, 5, Rgb{0.4f, 0.7f, 1.0f} * 1.1f, 0.4f},
