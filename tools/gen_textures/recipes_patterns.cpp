@@ -159,7 +159,8 @@ void make_smoketex(Image& out) {
 
 namespace {
 // noise3: hue from a slow field, value from a finer one, a faint cellular sparkle.
-constexpr Fbm kNoiseHue{2, 3, 0.5f, 131};
+constexpr Fbm kNoiseHue{3, 4, 0.5f, 131};
+constexpr Fbm kNoiseWarp{4, 3, 0.5f, 135};
 constexpr Fbm kNoiseValue{8, 5, 0.6f, 132};
 constexpr Rgb kNoiseHues[] = {{1.0f, 0.15f, 0.1f}, {1.0f, 0.6f, 0.1f}, {0.8f, 0.1f, 0.7f},
                               {0.15f, 0.3f, 1.0f}, {0.1f, 0.9f, 0.8f}, {1.0f, 0.15f, 0.1f}};
@@ -167,7 +168,8 @@ constexpr Rgb kNoiseHues[] = {{1.0f, 0.15f, 0.1f}, {1.0f, 0.6f, 0.1f}, {0.8f, 0.
 
 void make_noise3(Image& out) {
   for_each_texel(out, [](float u, float v) {
-    float h = 0.5f + 0.9f * fbm2(u, v, kNoiseHue);
+    float w = 0.08f * fbm2(u, v, kNoiseWarp);
+    float h = 0.5f + 0.9f * fbm2(u + w, v - w, kNoiseHue);
     float n = 0.5f + 0.5f * fbm2(u, v, kNoiseValue);
     CellHit cell = cellular2(u, v, 16, 133);
     float spark = smoothstep(0.25f, 0.0f, cell.f1) * hash_unit(int32_t(cell.id), 0, 0, 134);
