@@ -37,9 +37,9 @@ struct CaptionCase {
 };
 
 constexpr CaptionCase caption_cases[] = {
-    {24, 0.25, 0.2, 0.75, 0.2},  {25, 0.35, 0.2, 0.73, 0.3},  {26, 0.45, 0.35, 0.71, 0.4},
-    {27, 0.5, 0.35, 0.78, 0.4},  {28, 0.53, 0.46, 0.72, 0.5}, {29, 0.57, 0.48, 0.79, 0.5},
-    {30, 0.75, 0.75, 0.7, 0.6},  {31, 0.8, 0.75, 0.81, 0.6},
+    {24, 0.25, 0.2, 0.75, 0.2}, {25, 0.35, 0.2, 0.73, 0.3},  {26, 0.45, 0.35, 0.71, 0.4},
+    {27, 0.5, 0.35, 0.78, 0.4}, {28, 0.53, 0.46, 0.72, 0.5}, {29, 0.57, 0.48, 0.79, 0.5},
+    {30, 0.75, 0.75, 0.7, 0.6}, {31, 0.8, 0.75, 0.81, 0.6},
 };
 
 // The caption's quad at age: left 2.1 x - 1, width 0.3 + 0.15 age, height 0.1 below y.
@@ -65,8 +65,7 @@ TEST_F(WaveGlow, EachCaptionAppearsInItsPlaceFromItsStartFrame) {
     const double inside = mean_abs_difference(with, without, place);
     const double everywhere = mean_abs_difference(with, without);
     const double outside =
-        (everywhere * 640 * 480 -
-         inside * (place.x1 - place.x0) * (place.y1 - place.y0)) /
+        (everywhere * 640 * 480 - inside * (place.x1 - place.x0) * (place.y1 - place.y0)) /
         (640 * 480 - (place.x1 - place.x0) * (place.y1 - place.y0));
     RecordProperty("line_" + std::to_string(c.line) + "_inside", std::to_string(inside));
     EXPECT_GT(inside, 4.0) << "line " << c.line << " not drawn at t = " << start;
@@ -87,8 +86,7 @@ TEST_F(WaveGlow, AllCaptionsVanishTogetherAtOne) {
   const Frame last_without = draw_scene(scene_wave_glow, last);
   const Frame one_without = draw_scene(scene_wave_glow, 1.0f);
   for (const CaptionCase& c : caption_cases)
-    EXPECT_GT(mean_abs_difference(last_with, last_without, caption_region(c, last - c.offset)),
-              4.0)
+    EXPECT_GT(mean_abs_difference(last_with, last_without, caption_region(c, last - c.offset)), 4.0)
         << "line " << c.line << " missing just before t = 1";
   EXPECT_EQ(mean_abs_difference(one_with, one_without), 0.0);
 }

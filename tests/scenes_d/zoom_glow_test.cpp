@@ -53,7 +53,8 @@ TEST_F(ZoomGlow, TextTileChangesWithTheShot) {
     const Frame without = draw_scene(scene_zoom_glow, t);
     Frame out = with;
     for (size_t i = 0; i < out.rgb.size(); ++i)
-      out.rgb[i] = static_cast<unsigned char>(with.rgb[i] - without.rgb[i] > 0 ? with.rgb[i] - without.rgb[i] : 0);
+      out.rgb[i] = static_cast<unsigned char>(
+          with.rgb[i] - without.rgb[i] > 0 ? with.rgb[i] - without.rgb[i] : 0);
     return out;
   };
   const Frame t0 = tile(0.0623f), t1 = tile(0.0624f), t2 = tile(0.0625f);
