@@ -167,6 +167,26 @@ TEST_F(JellyBlob, CameraCutsAndFlashPeaksAtOneSixteenth) {
   EXPECT_GE(darkest(c) - darkest(b), 95);
 }
 
+// Below t = 1/8 some triangle-wave arguments are negative and tri_wave passes them unchanged
+// (between -2 and 0), so those points move the other way; when the whole part of the phase
+// becomes 1 at t = 1/8 every argument turns positive and the shape jumps once. From then on the
+// whole part changes nothing (even multipliers, period 2): at t = 1/4 it steps again unseen.
+// The camera and the flash run on smoothly across both instants.
+TEST_F(JellyBlob, ShapeJumpsOnceWhenTheWavesTurnPositive) {
+  if (!texture_has_image(tex_red5envi)) GTEST_SKIP() << "red5envi.jpg missing";
+  BlackTexture no_tile(tex_text1);
+  const Frame before_eighth = draw_scene(scene_jelly_blob, 0.1249f, name("shape", 0.1249f));
+  const Frame eighth = draw_scene(scene_jelly_blob, 0.125f, name("shape", 0.125f));
+  const Frame before_quarter = draw_scene(scene_jelly_blob, 0.2499f);
+  const Frame quarter = draw_scene(scene_jelly_blob, 0.25f);
+  const double jump = mean_abs_difference(before_eighth, eighth);
+  const double smooth = mean_abs_difference(before_quarter, quarter);
+  RecordProperty("jump_at_eighth", std::to_string(jump));
+  RecordProperty("step_at_quarter", std::to_string(smooth));
+  EXPECT_GT(jump, 5.0);
+  EXPECT_LT(smooth, 1.5);
+}
+
 // At t = 0 the eye direction is the zero vector (the eye on the centre): the frame must still
 // draw without an OpenGL error, and the blob is back in view a moment later.
 TEST_F(JellyBlob, ZeroEyeDirectionAtTheStartIsHarmless) {

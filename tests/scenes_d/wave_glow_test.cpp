@@ -73,22 +73,26 @@ TEST_F(WaveGlow, EachCaptionAppearsInItsPlaceFromItsStartFrame) {
   }
 }
 
-// From t = 1 no caption is drawn: blacking out the caption atlas then changes nothing, while
-// just before 1 it takes all eight lines away.
-TEST_F(WaveGlow, AllCaptionsVanishTogetherAtOne) {
+// Captions show only from t = 0.25 up to 1: blacking out the caption atlas changes nothing at
+// t = 0, just before 0.25 and from 1 on, while just before 1 it takes all eight lines away.
+TEST_F(WaveGlow, CaptionsShowOnlyFromAQuarterToOne) {
   if (!texture_has_image(tex_alkutxt2)) GTEST_SKIP() << "alkutxt2.jpg missing";
   BlackTexture no_mesh(tex_crysenvi);
   BlackTexture no_image(tex_loppu);
   const float last = std::nextafter(1.0f, 0.0f);
+  const float outside[] = {0.0f, std::nextafter(0.25f, 0.0f), 1.0f, 1.5f};
+  Frame with[4];
+  for (int i = 0; i < 4; ++i) with[i] = draw_scene(scene_wave_glow, outside[i]);
   const Frame last_with = draw_scene(scene_wave_glow, last, "wave_glow_captions_last");
-  const Frame one_with = draw_scene(scene_wave_glow, 1.0f, "wave_glow_captions_gone");
+  save_frame(with[2], "wave_glow_captions_gone");
   BlackTexture no_captions(tex_alkutxt2);
   const Frame last_without = draw_scene(scene_wave_glow, last);
-  const Frame one_without = draw_scene(scene_wave_glow, 1.0f);
   for (const CaptionCase& c : caption_cases)
     EXPECT_GT(mean_abs_difference(last_with, last_without, caption_region(c, last - c.offset)), 4.0)
         << "line " << c.line << " missing just before t = 1";
-  EXPECT_EQ(mean_abs_difference(one_with, one_without), 0.0);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(mean_abs_difference(with[i], draw_scene(scene_wave_glow, outside[i])), 0.0)
+        << "a caption drawn at t = " << outside[i];
 }
 
 // Mesh, points, glow and image fade together from t = 2 and the frame is black from 2.25 on.
