@@ -1,0 +1,274 @@
+// Runs <run dir>/lumatide_render as a separate process and checks what it writes.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/frame_fixture.h"
+
+namespace {
+
+constexpr double patterns_per_second = 139.0 / 960.0;
+
+std::string run_dir() {
+  const char* dir = getenv("LUMATIDE_RUN_DIR");
+  return dir ? dir : ".";
+}
+
+std::string renderer() {
+  return run_dir() + "/lumatide_render";
+}
+
+// Runs a shell command; returns its exit status and fills `output` with its standard output.
+int run(const std::string& command, std::string* output = nullptr) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+    if (output) output->append(chunk, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string fresh_dir(const std::string& name) {
+  const std::string dir = std::string("render_out_") + name;
+  run("rm -rf '" + dir + "'");
+  mkdir(dir.c_str(), 0755);
+  return dir;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+};
+
+Image read_png(const std::string& path) {
+  Image image;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
+  png.format = PNG_FORMAT_RGB;
+  image.rgb.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) return Image{};
+  image.width = int(png.width), image.height = int(png.height);
+  return image;
+}
+
+double mean_abs_difference(const Image& a, const Image& b) {
+  if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 1e9;
+  double sum = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i) sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+  return sum / double(a.rgb.size());
+}
+
+double mean_level(const Image& image) {
+  double sum = 0;
+  for (unsigned char v : image.rgb) sum += v;
+  return image.rgb.empty() ? 0 : sum / double(image.rgb.size());
+}
+
+std::string frame_path(const std::string& dir, int k) {
+  char name[32];
+  snprintf(name, sizeof name, "/%06d.png", k);
+  return dir + name;
+}
+
+std::string decimal(double value) {
+  char text[40];
+  snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+class RenderTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(renderer().c_str(), X_OK) != 0) GTEST_SKIP() << "no " << renderer();
+    if (!open_bare_context()) GTEST_SKIP() << "no headless OpenGL context";
+  }
+};
+
+// Ranges whose frames depend on earlier frames: the random sprites and grain of the opening,
+// the depth warp easing toward its target, the greetings' trails over the kept frame.
+struct Range {
+  const char* name;
+  double from, to;
+};
+const Range stateful_ranges[] = {
+    {"opening_grain", 6.0, 6.06},
+    {"depth_warp_easing", 18.5, 18.56},
+    {"greetings_trails", 23.0, 23.06},
+};
+
+TEST_F(RenderTool, SameArgumentsGiveTheSameBytes) {
+  for (const Range& range : stateful_ranges) {
+    SCOPED_TRACE(range.name);
+    std::string files[2];
+    for (int run_index = 0; run_index < 2; ++run_index) {
+      const std::string dir = fresh_dir(std::string(range.name) + std::to_string(run_index));
+      ASSERT_EQ(run(renderer() + " --quiet --frames " + decimal(range.from) + " " +
+                    decimal(range.to) + " --out " + dir),
+                0);
+      // 0.06 patterns at 60 fps: frames 0 to 24.
+      for (int k = 0; k <= 24; ++k) {
+        const std::string bytes = read_file(frame_path(dir, k));
+        ASSERT_FALSE(bytes.empty()) << "frame " << k;
+        files[run_index] += bytes;
+      }
+      EXPECT_TRUE(read_file(frame_path(dir, 25)).empty()) << "a frame past the range";
+    }
+    EXPECT_TRUE(files[0] == files[1]);
+  }
+}
+
+// A single frame is drawn after the run-up from the start of its scene; it must be exactly
+// frame k of a continuous run from that start at the same rate, and differ from frame k - 1
+// (so that a frame off by one would be caught).
+struct SingleFrameCase {
+  const char* name;
+  double scene_start;
+  int k;
+  const char* fps;
+  double fps_value;
+};
+const SingleFrameCase single_frame_cases[] = {
+    {"opening_60", 0.0, 40, "60", 60.0},
+    {"depth_warp_30", 18.0, 45, "30", 30.0},
+    {"greetings_ntsc", 22.0, 50, "60000/1001", 60000.0 / 1001.0},
+};
+
+TEST_F(RenderTool, SingleFrameEqualsTheFrameOfAContinuousRun) {
+  for (const SingleFrameCase& c : single_frame_cases) {
+    SCOPED_TRACE(c.name);
+    const double t = c.scene_start + c.k / c.fps_value * patterns_per_second;
+    const std::string dir = fresh_dir(c.name);
+    ASSERT_EQ(run(renderer() + " --quiet --fps " + c.fps + " --frames " + decimal(c.scene_start) +
+                  " " + decimal(t) + " --out " + dir),
+              0);
+    const std::string single = dir + "/single.png";
+    ASSERT_EQ(
+        run(renderer() + " --quiet --fps " + c.fps + " --at " + decimal(t) + " --out " + single),
+        0);
+    const Image at = read_png(single);
+    const Image same = read_png(frame_path(dir, c.k));
+    const Image before = read_png(frame_path(dir, c.k - 1));
+    ASSERT_EQ(at.width, 640);
+    ASSERT_EQ(at.height, 480);
+    EXPECT_GT(mean_level(at), 4.0) << "a black frame proves nothing";
+    EXPECT_EQ(mean_abs_difference(at, same), 0.0);
+    EXPECT_GT(mean_abs_difference(at, before), 0.0);
+    EXPECT_TRUE(read_file(frame_path(dir, c.k + 1)).empty()) << "the range ends at t";
+  }
+}
+
+// The whole timeline: frames at k / fps seconds up to 54.5 patterns inclusive.
+TEST(RenderToolVideo, FullLengthFrameCountFollowsTheRate) {
+  if (access(renderer().c_str(), X_OK) != 0) GTEST_SKIP() << "no " << renderer();
+  const struct {
+    const char* fps;
+    double fps_value;
+    long frames;
+  } cases[] = {{"60", 60, 22585},
+               {"30", 30, 11293},
+               {"60000/1001", 60000.0 / 1001, 22562},
+               {"24", 24, 9034}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fps);
+    std::string output;
+    ASSERT_EQ(run(renderer() + " --video --dry-run --fps " + c.fps + " --out full.mp4", &output),
+              0);
+    long frames = 0;
+    double duration = 0;
+    ASSERT_EQ(sscanf(output.c_str(), "frames %ld\nduration %lf", &frames, &duration), 2) << output;
+    EXPECT_EQ(frames, c.frames);
+    EXPECT_NEAR(duration, c.frames / c.fps_value, 1e-5);
+    // The demo lasts 54.5 patterns: the video is within one frame of it.
+    EXPECT_NEAR(duration, 54.5 / patterns_per_second, 1.0 / c.fps_value);
+    EXPECT_NE(output.find("lumatide.mp3"), std::string::npos) << "soundtrack muxed";
+    EXPECT_NE(output.find(std::string("-framerate ") + c.fps + " "), std::string::npos);
+  }
+}
+
+// Decodes an audio input to mono 8 kHz 16-bit samples, `seconds` from `start`.
+std::vector<short> decode_audio(const std::string& input, double start, double seconds) {
+  std::string raw;
+  run("ffmpeg -v error -nostdin -ss " + decimal(start) + " -t " + decimal(seconds) + " -i '" +
+          input + "' -vn -ac 1 -ar 8000 -f s16le -",
+      &raw);
+  std::vector<short> samples(raw.size() / 2);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = short((unsigned char)raw[2 * i] | ((unsigned char)raw[2 * i + 1] << 8));
+  return samples;
+}
+
+double correlation(const std::vector<short>& a, const std::vector<short>& b, int lag) {
+  double ab = 0, aa = 0, bb = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const long j = long(i) + lag;
+    if (j < 0 || j >= long(b.size())) continue;
+    ab += double(a[i]) * b[j], aa += double(a[i]) * a[i], bb += double(b[j]) * b[j];
+  }
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+// Two seconds from 70 s as a video: its length, its streams, its picture against the frames
+// and its sound against the same two seconds of the soundtrack.
+TEST_F(RenderTool, ShortVideoHasTheRangeLengthAndTheSoundtrack) {
+  if (run("command -v ffprobe >/dev/null") != 0) GTEST_SKIP() << "no ffmpeg";
+  const std::string dir = fresh_dir("video");
+  const std::string video = dir + "/part.mp4";
+  ASSERT_EQ(run(renderer() + " --quiet --video --from 70s --to 72s --out " + video), 0);
+  std::string probe;
+  ASSERT_EQ(run("ffprobe -v error -show_entries stream=codec_type,width,height,nb_frames,duration"
+                " -of default=noprint_wrappers=1 '" +
+                    video + "'",
+                &probe),
+            0);
+  // 2 s at 60 fps from a frame at 70 s, both ends included: 121 frames.
+  EXPECT_NE(probe.find("codec_type=video\nwidth=640\nheight=480\n"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("nb_frames=121\n"), std::string::npos) << probe;
+  double video_duration = 0, audio_duration = 0;
+  const size_t audio_at = probe.find("codec_type=audio");
+  ASSERT_NE(audio_at, std::string::npos) << probe;
+  sscanf(probe.c_str() + probe.find("duration=") + 9, "%lf", &video_duration);
+  sscanf(probe.c_str() + probe.find("duration=", audio_at) + 9, "%lf", &audio_duration);
+  EXPECT_NEAR(video_duration, 121 / 60.0, 1e-3);
+  EXPECT_NEAR(audio_duration, video_duration, 0.03);
+
+  // The sound is the soundtrack from 70 s: strongly correlated at lag 0, less 20 ms off.
+  const std::vector<short> muxed = decode_audio(video, 0, 2.0);
+  const std::vector<short> original = decode_audio(run_dir() + "/data/lumatide.mp3", 70, 2.0);
+  ASSERT_GT(muxed.size(), 15000u);
+  ASSERT_GT(original.size(), 15000u);
+  const double aligned = correlation(muxed, original, 0);
+  EXPECT_GT(aligned, 0.9);
+  EXPECT_LT(correlation(muxed, original, 160), aligned - 0.1);
+
+  // The picture: frame 60 of the video against frame 60 of the same run written as PNG.
+  const std::string frames = fresh_dir("video_frames");
+  const double t60 = 70 * patterns_per_second + 60 / 60.0 * patterns_per_second;
+  ASSERT_EQ(run(renderer() + " --quiet --frames 70s " + decimal(t60) + " --out " + frames), 0);
+  ASSERT_EQ(run("ffmpeg -v error -nostdin -y -i '" + video +
+                "' -vf 'select=eq(n\\,60)' -frames:v 1 " + frames + "/video60.png"),
+            0);
+  const Image from_video = read_png(frames + "/video60.png");
+  const Image exact = read_png(frame_path(frames, 60));
+  const Image other = read_png(frame_path(frames, 0));
+  EXPECT_LT(mean_abs_difference(from_video, exact), 3.0);
+  EXPECT_LT(mean_abs_difference(from_video, exact), mean_abs_difference(from_video, other));
+}
+
+}  // namespace
