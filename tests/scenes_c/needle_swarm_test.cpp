@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(InAndOut, NeedleSwarmFade,
 // The tile shows a third of "3dstylee.jpg" magnified with hard texel edges: real detail, not one
 // flat texel.
 TEST_F(NeedleSwarm, TheTintTileShowsAThirdOfTheAtlas) {
+  if (!texture_has_image(tex_3dstylee)) GTEST_SKIP() << "\"3dstylee.jpg\" is missing";
   const FlatTexture needles(tex_red4envi, 0);
   const FlatTexture squares(tex_crossh2, 0);
   const Frame tile = layer_of(scene_needle_swarm, 0.5f, tex_3dstylee, frame_name("tile", 0.5f));

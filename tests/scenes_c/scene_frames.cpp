@@ -40,6 +40,15 @@ FlatTexture::~FlatTexture() {
   glDeleteTextures(1, &flat_);
 }
 
+bool texture_has_image(GLuint texture) {
+  glPushAttrib(GL_TEXTURE_BIT);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  GLint width = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  glPopAttrib();
+  return width > 0;
+}
+
 void fill_black() {
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glViewport(0, 0, 640, 480);

@@ -33,6 +33,9 @@ class FlatTexture {
   GLuint flat_ = 0;
 };
 
+// True when the texture has a level-0 image (its file could be read).
+bool texture_has_image(GLuint texture);
+
 // Clears the whole colour buffer to black.
 void fill_black();
 
