@@ -82,6 +82,18 @@ TEST(Arrangement, KickOnEveryBeatOfTheMainStretch) {
   }
 }
 
+// Every hard cut of the picture is hit with a crash and an impact on its first sample.
+TEST(Arrangement, CutsAreHitWithCrashAndImpact) {
+  const std::set<double> crashes = starts({crash}), booms = starts({boom});
+  for (double cut : cut_patterns) {
+    EXPECT_TRUE(crashes.count(cut * 64)) << "crash at pattern " << cut;
+    EXPECT_TRUE(booms.count(cut * 64)) << "impact at pattern " << cut;
+  }
+  // The white flash at 20 is followed by a burst on beat 4 of each of the next seven bars.
+  const std::set<double> bursts = starts({burst});
+  for (int k = 0; k < 7; ++k) EXPECT_TRUE(bursts.count(20 * 64 + 12 + 16 * k)) << "bar " << k;
+}
+
 // Nothing starts once the music has faded, and every note is playable.
 TEST(Arrangement, NotesAreWellFormedAndEndWithTheFade) {
   for (int i = 0; i < instrument_count; ++i) {

@@ -94,6 +94,50 @@ TEST_F(Soundtrack, SilentFromTheEndOfTheFade) {
   EXPECT_GT(peak_dbfs(audio->left, before, before + audio->rate), -30.0);
 }
 
+double section_lufs(const Decoded& audio, double from_pattern, double to_pattern) {
+  const double pattern_seconds = 960.0 / 139.0;
+  const size_t a = static_cast<size_t>(from_pattern * pattern_seconds * audio.rate);
+  const size_t b = static_cast<size_t>(to_pattern * pattern_seconds * audio.rate);
+  return integrated_loudness(audio.left.data() + a, audio.right.data() + a, b - a, 44100);
+}
+
+// The level follows the picture: quiet titles, a breakdown under the greetings, a calm finale,
+// and near silence where the picture fades to black before the next scene.
+TEST_F(Soundtrack, SectionLevelsFollowThePicture) {
+  struct Contrast {
+    double quiet_from, quiet_to, loud_from, loud_to, at_least_lu;
+  };
+  for (Contrast c :
+       {Contrast{0, 2, 2, 7.5, 4}, Contrast{22, 32, 34, 52, 3}, Contrast{52, 54, 34, 52, 3},
+        Contrast{7.5, 8, 8, 10, 6}, Contrast{11.5, 12, 12, 14, 6}}) {
+    const double quiet = section_lufs(*audio, c.quiet_from, c.quiet_to);
+    const double loud = section_lufs(*audio, c.loud_from, c.loud_to);
+    EXPECT_GE(loud - quiet, c.at_least_lu)
+        << "patterns " << c.quiet_from << "-" << c.quiet_to << " at " << quiet << " LUFS against "
+        << c.loud_from << "-" << c.loud_to << " at " << loud;
+  }
+}
+
+// The mix drops out for the sixteenth before each hard cut, and the cut comes in at full force.
+TEST_F(Soundtrack, HardCutsLandOnSilence) {
+  const double pattern_seconds = 960.0 / 139.0, step_seconds = 15.0 / 139.0;
+  auto rms_db = [&](double from, double to) {
+    const size_t a = static_cast<size_t>(from * audio->rate),
+                 b = static_cast<size_t>(to * audio->rate);
+    double sum = 0;
+    for (size_t i = a; i < b; ++i)
+      sum += audio->left[i] * audio->left[i] + audio->right[i] * audio->right[i];
+    return 10 * std::log10(sum / (2.0 * (b - a)) + 1e-15);
+  };
+  for (double cut : {2.0, 12.0, 20.0, 34.0, 44.0}) {
+    const double t = cut * pattern_seconds;
+    const double gap = rms_db(t - step_seconds + 0.004, t - 0.002);
+    const double hit = rms_db(t, t + 0.1);
+    EXPECT_LT(gap, -40.0) << "before pattern " << cut;
+    EXPECT_GT(hit - gap, 25.0) << "at pattern " << cut;
+  }
+}
+
 // The first sound is on the first sample: no encoder delay, no lead-in silence.
 TEST_F(Soundtrack, FirstOnsetAtTheFirstSample) {
   ASSERT_FALSE(onsets->empty());

@@ -62,8 +62,8 @@ constexpr Section sections[] = {
     {16.0, 1, 1, 2, 1, 1, 1, 0, 0, 0.6f, 0.7f, 0.8f},    // icosahedron: melody
     {18.0, 1, 1, 2, 2, 1, 0, 0, 1, 0.6f, 0.5f, 0.9f},    // depth warp
     {20.0, 1, 1, 2, 1, 2, 3, 0, 0, 0.7f, 0.8f, 0.8f},    // exploding mesh: the answer
-    {22.0, 0, 0, 0, 3, 3, 0, 0, 4, 1.0f, 0.25f, 0.45f},  // greetings: breakdown
-    {26.0, 0, 0, 0, 3, 3, 1, 0, 0, 1.0f, 0.4f, 0.5f},    // breakdown with the melody
+    {22.0, 0, 0, 0, 3, 3, 0, 0, 4, 0.7f, 0.25f, 0.45f},  // greetings: breakdown
+    {26.0, 0, 0, 0, 3, 3, 1, 0, 0, 0.7f, 0.4f, 0.5f},    // breakdown with the melody
     {32.0, 0, 0, 0, 3, 1, 0, 0, 0, 1.0f, 0.3f, 0.7f},    // build
     {33.0, 1, 0, 0, 4, 1, 0, 0, 0, 0.8f, 0.7f, 1.0f},    // build: the kick returns
     {34.0, 1, 1, 2, 2, 1, 2, 0, 0, 0.6f, 0.8f, 0.8f},    // glow tumble: the second drop
@@ -77,7 +77,7 @@ constexpr Section sections[] = {
     {46.0, 1, 1, 2, 2, 1, 2, 0, 0, 0.6f, 0.8f, 0.9f},    // melody an octave up
     {48.0, 1, 1, 2, 2, 2, 0, 1, 1, 0.6f, 0.7f, 0.8f},    // cube swarm
     {50.0, 1, 1, 2, 2, 1, 2, 1, 0, 0.7f, 0.9f, 1.0f},    // zoom glow: the peak
-    {52.0, 0, 0, 0, 3, 3, 1, 0, 0, 1.0f, 0.5f, 0.3f},    // finale
+    {52.0, 0, 0, 0, 3, 3, 1, 0, 0, 0.6f, 0.5f, 0.3f},    // finale
     {56.0, 0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f},    // end marker
 };
 constexpr int section_count = sizeof(sections) / sizeof(sections[0]) - 1;
@@ -244,8 +244,8 @@ constexpr Cue cues[] = {
     // Finale: a soft landing, then the accelerating wave.
     {52.0, cue_crash, 0, 0.6f},
     {52.0, cue_boom, 0, 0.6f},
-    {52.875, cue_ratchet, 1.125, 0.6f},
-    {53.0, cue_riser, 1.0, 0.5f},
+    {52.875, cue_ratchet, 1.125, 0.3f},
+    {53.0, cue_riser, 1.0, 0.35f},
 };
 
 // A cheap repeatable hash of a step number, 0..1, for small velocity variations.
@@ -283,7 +283,7 @@ struct Composer {
       hold(pad, bar_step, 16, static_cast<float>(chord.root + 12), sec.pad);
       for (int tone : chord.tones) hold(pad, bar_step, 16, static_cast<float>(tone), sec.pad);
     }
-    if (sec.bass == 3) hold(bass, bar_step, 16, static_cast<float>(chord.root), 0.7f);
+    if (sec.bass == 3) hold(bass, bar_step, 16, static_cast<float>(chord.root), 0.6f);
   }
 
   void step_parts(int64_t step, const Section& sec, const Chord& chord) {
@@ -367,7 +367,7 @@ struct Composer {
       const double step = static_cast<double>(pattern * 64 + m->step);
       const Section& sec = sections[section_at(step / steps_per_pattern)];
       if (!sec.lead) continue;
-      const float velocity = sec.kick ? 0.8f : 0.6f;
+      const float velocity = sec.kick ? 0.8f : 0.5f;
       add(lead, step, m->length, static_cast<float>(m->pitch + (sec.lead == 2 ? 12 : 0)), velocity);
     }
   }

@@ -45,6 +45,10 @@ using Score = std::array<std::vector<Note>, instrument_count>;
 constexpr double fade_start_pattern = 54.0;
 constexpr double fade_end_pattern = 54.25;
 
+// Hard cuts: the whole mix drops out for the sixteenth note before each of these patterns, so
+// the cut lands on silence.
+constexpr double cut_patterns[] = {2.0, 12.0, 20.0, 34.0, 44.0};
+
 // Every note from pattern 0 up to `end_pattern`, each instrument's list sorted by start.
 Score compose(double end_pattern);
 

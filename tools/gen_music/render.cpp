@@ -27,13 +27,26 @@ std::vector<float> duck_shape(const std::vector<Note>& kicks, int64_t samples) {
   return shape;
 }
 
-// Gain of the closing fade: 1 until the fade's start, a raised cosine to 0 at its end.
-float fade_gain(int64_t i) {
+// Gain of the whole mix at sample i: silent in the sixteenth before each hard cut (2 ms
+// ramps), then 1 until the closing fade, a raised cosine from 1 to 0.
+float mix_gain(int64_t i) {
   const double pattern = static_cast<double>(i) / sample_rate / seconds_per_pattern;
-  if (pattern <= fade_start_pattern) return 1.0f;
+  double gain = 1.0;
+  const double ramp = 0.002 / seconds_per_pattern;
+  for (double cut : cut_patterns) {
+    const double gap_start = cut - 1.0 / steps_per_pattern;
+    if (pattern > gap_start - ramp && pattern < cut) {
+      const double closing = (gap_start - pattern) / ramp,
+                   opening = (pattern - (cut - ramp)) / ramp;
+      gain = std::min(gain, std::clamp(std::max(closing, opening), 0.0, 1.0));
+    }
+  }
   if (pattern >= fade_end_pattern) return 0.0f;
-  const double u = (pattern - fade_start_pattern) / (fade_end_pattern - fade_start_pattern);
-  return static_cast<float>(0.5 + 0.5 * std::cos(std::numbers::pi * u));
+  if (pattern > fade_start_pattern) {
+    const double u = (pattern - fade_start_pattern) / (fade_end_pattern - fade_start_pattern);
+    gain *= 0.5 + 0.5 * std::cos(std::numbers::pi * u);
+  }
+  return static_cast<float>(gain);
 }
 
 }  // namespace
@@ -80,7 +93,7 @@ Stereo render_mix(const Score& score, int64_t samples, int threads, const Mute_s
   right_side.join();
 
   for (int64_t i = 0; i < samples; ++i) {
-    const float g = fade_gain(i);
+    const float g = mix_gain(i);
     out.left[i] *= g;
     out.right[i] *= g;
   }
