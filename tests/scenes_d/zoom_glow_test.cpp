@@ -21,7 +21,9 @@ class ZoomGlow : public ::testing::Test {
 // At t = 0.0625 the shot steps: aim and tumbling axis jump (the whole picture changes), the
 // flash peaks and the text tile moves, all in one frame; over the same span just before, the
 // picture hardly changes.
-TEST_F(ZoomGlow, AimAxisFlashAndTileJumpTogetherAtOneSixteenth) {
+TEST_F(ZoomGlow, PictureJumpsWithTheShotAtOneSixteenth) {
+  if (!texture_has_image(tex_red6envi) || !texture_has_image(tex_watenvi))
+    GTEST_SKIP() << "red6envi.jpg or watenvi.jpg missing: untextured, the frame saturates";
   const Frame earlier = draw_scene(scene_zoom_glow, 0.0623f);
   const Frame before = draw_scene(scene_zoom_glow, 0.0624f, "zoom_glow_t0.0624");
   const Frame cut = draw_scene(scene_zoom_glow, 0.0625f, "zoom_glow_t0.0625");
@@ -31,14 +33,17 @@ TEST_F(ZoomGlow, AimAxisFlashAndTileJumpTogetherAtOneSixteenth) {
   RecordProperty("across_cut", std::to_string(across));
   EXPECT_LT(within, 1.0);
   EXPECT_GT(across, 10.0);
+}
 
-  // The flash alone, with every texture black and so no mesh colour, glow or tile; the plain
-  // white copy of the mesh and its glow are what remain besides it.
+// The flash alone peaks at the cut: with every texture black there is no mesh colour, backdrop
+// or tile, only the plain white copy of the mesh, its glow and the flash, which lifts the
+// picture by up to 0.4 x 255 where it is not already white.
+TEST_F(ZoomGlow, FlashPeaksAtOneSixteenth) {
   BlackTexture a(tex_red6envi), b(tex_watenvi), c(tex_text1);
   const Frame dark_before = draw_scene(scene_zoom_glow, 0.0624f);
   const Frame dark_cut = draw_scene(scene_zoom_glow, 0.0625f, "zoom_glow_dark_t0.0625");
-  RecordProperty("darkest_before", std::to_string(dark_before.mean().b));
-  RecordProperty("darkest_cut", std::to_string(dark_cut.mean().b));
+  RecordProperty("mean_before", std::to_string(dark_before.mean().b));
+  RecordProperty("mean_cut", std::to_string(dark_cut.mean().b));
   EXPECT_GT(dark_cut.mean().b, dark_before.mean().b + 30);
 }
 
@@ -68,6 +73,7 @@ TEST_F(ZoomGlow, TextTileChangesWithTheShot) {
 // At t = 0 the tumbling axis is (0, 0, 0) and the spin 0: no rotation is applied, so the frame
 // is the one an instant later, where the axis is tiny and the angle a fraction of a degree.
 TEST_F(ZoomGlow, ZeroAxisAtTheStartMeansNoRotation) {
+  if (!texture_has_image(tex_red6envi)) GTEST_SKIP() << "red6envi.jpg missing";
   const Frame start = draw_scene(scene_zoom_glow, 0.0f, "zoom_glow_t0");
   const Frame next = draw_scene(scene_zoom_glow, 1e-6f);
   EXPECT_LT(mean_abs_difference(start, next), 0.5);
