@@ -392,7 +392,7 @@ TEST(TextureFiles, BrightnessSuitsHowEachImageIsLayered) {
       {"interfr2.jpg", 0.02f, 0.15f},  // six additive copies
       {"noise3.jpg", 0.06f, 0.3f},     // mid-dark, added on 276 cubes
       {"kounos.jpg", 0.12f, 0.45f},    // moderate: opaque backdrop and added strips
-      {"crysenvi.jpg", 0.2f, 0.65f},   // multiplied in one scene, added in two
+      {"crysenvi.jpg", 0.12f, 0.45f},  // multiplied in one scene, added in layers in two
   };
   for (const Range& r : ranges) {
     const Decoded& d = texture(r.name);

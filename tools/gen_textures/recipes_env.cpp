@@ -335,7 +335,7 @@ struct CrystalLook {
 };
 constexpr CrystalLook kCrystal{Rgb{0.12f, 0.06f, 0.32f},
                                Rgb{0.15f, 0.38f, 0.52f},
-                               Rgb{0.62f, 0.52f, 0.75f},
+                               Rgb{0.5f, 0.42f, 0.65f},
                                Rgb{0.9f, 0.95f, 1.0f},
                                3.0f,
                                0.06f,
@@ -351,7 +351,9 @@ Rgb shade_crystal(const CrystalLook& k, Vec3 d) {
   Rgb stops[] = {k.low, k.mid, k.high};
   Rgb c = ramp(stops, 3, level) * (0.75f + 0.35f * b);
   c = c * (0.9f + 0.25f * smoothstep(0.0f, 0.6f, h.f1));
-  c += k.edge * (0.4f * smoothstep(k.edge_width, 0.0f, h.f2 - h.f1));
+  // Glass darkens toward grazing angles: the facets facing the viewer carry the tint.
+  c = c * (0.3f + 0.7f * smoothstep(0.2f, 0.95f, d.z));
+  c += k.edge * (0.35f * smoothstep(k.edge_width, 0.0f, h.f2 - h.f1));
   return c;
 }
 
