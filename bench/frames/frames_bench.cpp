@@ -1,0 +1,170 @@
+// Per-scene frame cost at 640x480 on the headless context (llvmpipe; set LP_NUM_THREADS).
+//
+// frame/<scene>: one whole frame as the program's loop draws it (draw_frame, keep_frame,
+//   restore_frame) with glFinish, so the driver's rasterisation is inside the time. Wall time.
+// ours/<scene>: the same calls with every drawing call of the program switched to a no-op
+//   (queries such as glReadPixels and glGetIntegerv stay real): what remains is our own CPU
+//   work, from the plasma and the grain to the loops that feed immediate mode. Thread CPU time.
+// Each scene is sampled at evenly spaced times across its whole interval of the timeline;
+// counters give the median, the 90th percentile and the median frame rate.
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gl_noop.h"
+#include "host/frame_keep.h"
+#include "host/offscreen.h"
+#include "host/startup.h"
+#include "host/timeline.h"
+
+namespace {
+
+struct SceneRange {
+  const char* name;
+  double from, to;  // demo_time
+};
+
+constexpr SceneRange scene_ranges[] = {
+    {"01_smoke_sphere", 0, 8},
+    {"02_cube_shell", 8, 10},
+    {"03_frame_tunnel", 10, 11.5},
+    {"04_fog_lattice", 11.5, 14},
+    {"05_spiked_mesh", 14, 16},
+    {"06_icosahedron_mirror", 16, 18},
+    {"07_depth_warp_approach", 18, 20},
+    {"08_exploding_mesh", 20, 22},
+    {"09_greetings", 22, 32},
+    {"09_10_greetings_and_glow_tumble", 32, 34},
+    {"10_glow_tumble", 34, 36},
+    {"11_wobble_backdrop", 36, 38},
+    {"12_tube", 38, 40},
+    {"13_frame_corridor", 40, 42},
+    {"14_needle_swarm", 42, 43.5},
+    {"15_jelly_blob", 43.5, 48},
+    {"16_cube_swarm", 48, 50},
+    {"17_zoom_glow", 50, 52},
+    {"18_wave_glow", 52, 54.5},
+};
+
+int samples_per_scene() {
+  const char* text = getenv("LUMATIDE_BENCH_SAMPLES");
+  const int n = text ? atoi(text) : 0;
+  return n > 0 ? n : 240;
+}
+
+double sample_time(const SceneRange& range, int i, int n) {
+  return range.from + (i + 0.5) * (range.to - range.from) / n;
+}
+
+void host_frame(double t) {
+  draw_frame(static_cast<float>(t));
+  keep_frame();
+  restore_frame();
+}
+
+double thread_cpu_seconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+void report(benchmark::State& state, std::vector<double>& times) {
+  if (times.empty()) return;
+  std::sort(times.begin(), times.end());
+  const double median = times[times.size() / 2];
+  state.counters["median_ms"] = median * 1e3;
+  state.counters["p90_ms"] = times[times.size() * 9 / 10] * 1e3;
+  state.counters["median_fps"] = 1 / median;
+}
+
+void BM_frame(benchmark::State& state, SceneRange range) {
+  const int n = samples_per_scene();
+  // Untimed warm-up: the driver compiles its pipeline variants on first use.
+  for (int i = 0; i < 16; ++i) host_frame(sample_time(range, i * n / 16, n));
+  glFinish();
+  std::vector<double> times;
+  int i = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    host_frame(sample_time(range, i++ % n, n));
+    glFinish();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    times.push_back(seconds);
+  }
+  report(state, times);
+}
+
+void BM_ours(benchmark::State& state, SceneRange range) {
+  const int n = samples_per_scene();
+  glFinish();
+  std::vector<double> times;
+  int i = 0;
+  for (auto _ : state) {
+    lumatide_gl_noop = true;
+    const double start = thread_cpu_seconds();
+    host_frame(sample_time(range, i++ % n, n));
+    const double seconds = thread_cpu_seconds() - start;
+    lumatide_gl_noop = false;
+    state.SetIterationTime(seconds);
+    times.push_back(seconds);
+  }
+  report(state, times);
+}
+
+// The previous-frame guarantee alone: a 640x480 copy into a texture and a full-window quad.
+void BM_keep_and_restore(benchmark::State& state) {
+  host_frame(40.5);
+  glFinish();
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    keep_frame();
+    restore_frame();
+    glFinish();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    times.push_back(seconds);
+  }
+  report(state, times);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!offscreen_open(640, 480)) return 1;
+  if (chdir(LUMATIDE_BENCH_DATA_DIR) != 0)
+    fprintf(stderr, "cannot enter %s: textures missing\n", LUMATIDE_BENCH_DATA_DIR);
+  set_default_projection(640, 480);
+  build_assets();
+  const int n = samples_per_scene();
+  for (const SceneRange& range : scene_ranges) {
+    benchmark::RegisterBenchmark((std::string("frame/") + range.name).c_str(), BM_frame, range)
+        ->Iterations(n)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("ours/") + range.name).c_str(), BM_ours, range)
+        ->Iterations(n)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("host/keep_and_restore", BM_keep_and_restore)
+      ->Iterations(n)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,86 @@
+// The texture warp grid's CPU side: the two formula fills (every frame of their scenes) and the
+// depth warp's relaxation (eight smoothing passes over the 41 x 21 depth samples, the gain and
+// the easing of the grid), timed with the grid's drawing calls switched to no-ops; and the
+// whole depth warp as the driver draws it, for comparison.
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include "gl_noop.h"
+#include "host/offscreen.h"
+#include "toolkit/warp.h"
+
+namespace {
+
+void BM_warp_stretch(benchmark::State& state) {
+  float a = 0;
+  for (auto _ : state) {
+    warp_stretch(a, 1 - a);
+    benchmark::DoNotOptimize(warp_grid);
+    a += 0.001f;
+  }
+  state.SetItemsProcessed(state.iterations() * 21 * 41);
+}
+BENCHMARK(BM_warp_stretch)->Unit(benchmark::kMicrosecond);
+
+void BM_warp_wobble(benchmark::State& state) {
+  float p = 0;
+  for (auto _ : state) {
+    warp_wobble(p);
+    benchmark::DoNotOptimize(warp_grid);
+    p += 0.001f;
+  }
+  state.SetItemsProcessed(state.iterations() * 21 * 41);
+}
+BENCHMARK(BM_warp_wobble)->Unit(benchmark::kMicrosecond);
+
+// A depth picture with something in it at the window's origin: a tilted quad at mid depth.
+void draw_depth_picture() {
+  glViewport(0, 0, 41, 21);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glBegin(GL_QUADS);
+  glVertex3f(-0.6f, -0.6f, -0.5f);
+  glVertex3f(0.6f, -0.6f, 0.2f);
+  glVertex3f(0.6f, 0.6f, 0.5f);
+  glVertex3f(-0.6f, 0.6f, -0.2f);
+  glEnd();
+  glDisable(GL_DEPTH_TEST);
+}
+
+// Our own work in draw_warp_depth past its opening: the depth read-back (real), relaxation and
+// easing, and the loops that would feed the 800 cells.
+void BM_warp_depth_ours(benchmark::State& state) {
+  if (!offscreen_open(640, 480)) {
+    state.SkipWithError("no headless context");
+    return;
+  }
+  draw_depth_picture();
+  glFinish();
+  for (auto _ : state) {
+    lumatide_gl_noop = true;
+    draw_warp_depth(0.5f);
+    lumatide_gl_noop = false;
+    benchmark::DoNotOptimize(warp_grid);
+  }
+}
+BENCHMARK(BM_warp_depth_ours)->Unit(benchmark::kMicrosecond);
+
+// The same with the drawing real: 800 immediate-mode cells over the whole window, to glFinish.
+void BM_warp_depth_drawn(benchmark::State& state) {
+  if (!offscreen_open(640, 480)) {
+    state.SkipWithError("no headless context");
+    return;
+  }
+  for (auto _ : state) {
+    draw_depth_picture();
+    draw_warp_depth(0.5f);
+    glFinish();
+  }
+}
+BENCHMARK(BM_warp_depth_drawn)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
