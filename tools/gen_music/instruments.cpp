@@ -44,13 +44,15 @@ struct Voice {
   const Buses& buses;
   const Mix& mix;
   int64_t start, stop, begin;
+  int64_t end;  // the voice's last sample + 1; the final 10 ms fade out so a cut tail never clicks
   float gain_l, gain_r, gain;
 
   Voice(Instrument instrument, const Note& note, const Buses& b, int64_t window_begin,
         int64_t window_end)
       : buses(b), mix(mix_table[instrument]) {
     start = step_sample(note.step);
-    stop = std::min(window_end, start + note_samples(instrument, note));
+    end = start + note_samples(instrument, note);
+    stop = std::min(window_end, end);
     begin = window_begin;
     gain = db_gain(mix.gain_db) * note.velocity;
     const double angle = (mix.pan + 1.0) * 0.25 * std::numbers::pi;  // constant power
@@ -58,10 +60,14 @@ struct Voice {
     gain_r = static_cast<float>(gain * std::sin(angle) * std::numbers::sqrt2);
   }
   double time(int64_t i) const { return static_cast<double>(i - start) / sample_rate; }
-  float duck_gain(int64_t i) const { return mix.duck > 0 ? 1.0f - mix.duck * buses.duck[i] : 1.0f; }
+  float shape(int64_t i) const {
+    constexpr int64_t fade = sample_rate / 100;
+    const float tail = end - i < fade ? static_cast<float>(end - i) / fade : 1.0f;
+    return mix.duck > 0 ? tail * (1.0f - mix.duck * buses.duck[i]) : tail;
+  }
   void mono(int64_t i, float s) const {
     if (i < begin) return;
-    s *= duck_gain(i);
+    s *= shape(i);
     buses.left[i] += s * gain_l;
     buses.right[i] += s * gain_r;
     buses.reverb_send[i] += s * gain * mix.reverb;
@@ -69,7 +75,7 @@ struct Voice {
   }
   void stereo(int64_t i, float l, float r) const {
     if (i < begin) return;
-    const float d = duck_gain(i) * gain;
+    const float d = shape(i) * gain;
     buses.left[i] += l * d;
     buses.right[i] += r * d;
     buses.reverb_send[i] += 0.5f * (l + r) * d * mix.reverb;
@@ -254,7 +260,7 @@ void play_riser(const Voice& v, const Note& note, Noise& noise) {
     const double semis = 12.0 * u * u;
     const float tone = 0.12f * static_cast<float>(u * u * u) *
                        (saw_a.saw(midi_hz(57 + semis)) + saw_b.saw(midi_hz(64 + semis)));
-    const float env = static_cast<float>(u * u) * (t > length ? 0.0f : 1.0f);
+    const float env = static_cast<float>(u * u * std::clamp((length - t) / 0.004, 0.0, 1.0));
     v.stereo(i, band_l.band * 2.0f * env + tone, band_r.band * 2.0f * env + tone);
   }
 }
