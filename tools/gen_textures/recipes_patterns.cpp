@@ -173,7 +173,7 @@ void make_noise3(Image& out) {
     float n = 0.5f + 0.5f * fbm2(u, v, kNoiseValue);
     CellHit cell = cellular2(u, v, 16, 133);
     float spark = smoothstep(0.25f, 0.0f, cell.f1) * hash_unit(int32_t(cell.id), 0, 0, 134);
-    float value = 0.08f + 0.7f * n * n + 0.35f * spark;
+    float value = 0.05f + 0.45f * n * n + 0.3f * spark;
     return ramp(kNoiseHues, 6, h) * value;
   });
 }
@@ -324,8 +324,10 @@ void make_kukka_3d(Image& out) {
           (albedo.at(x, y) * (0.25f + 0.85f * diffuse) + Rgb{1, 0.95f, 0.9f} * (0.5f * highlight)) *
           covered;
     }
-  // A faint glow around the blooms on the black ground.
+  // A faint glow around the blooms on the black ground; the whole is kept at three quarters,
+  // since it is added over a scene that glows already.
   add_glow(out, out, 6, 0.25f, true);
+  scale(out, {0.75f, 0.75f, 0.75f});
   soft_clip(out, 0.85f);
 }
 
