@@ -19,7 +19,7 @@ constexpr Rgb kOrange{1.0f, 0.45f, 0.10f};
 constexpr Rgb kHot{1.0f, 0.86f, 0.62f};
 constexpr Rgb kBlack{0, 0, 0};
 
-// redenvi: a red sky over a gridded floor, a low sun and two softboxes.
+// redenvi: a red sky over a gridded floor, a low sun and three softboxes.
 constexpr EnvLook kRedLook{.zenith = kBlood,
                            .sky_horizon = kOrange * 0.9f,
                            .ground_horizon = kRed * 0.6f,

@@ -49,7 +49,7 @@ struct RingSource {
   float weight;
 };
 
-// --- interfer: three ring sources interfering, one of them centred on the tile corner ---
+// --- interfer: four ring sources interfering, one of them centred on the tile corner ---
 constexpr RingSource kInterferSources[] = {{0.0f, 0.0f, 26, 1.0f},
                                            {0.5f, 0.5f, 26, 1.0f},
                                            {0.27f, 0.71f, 31, 0.8f},
