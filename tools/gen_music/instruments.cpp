@@ -288,22 +288,25 @@ void play_pad(const Voice& v, const Note& note, Noise& noise) {
   Oscillator osc[3];
   for (Oscillator& o : osc) o.phase = noise.uniform();
   Svf filter_l, filter_r;
+  double drift = 1.0;
+  float env = 0.0f;
+  // Filter, drift and envelope change slowly: they are updated every 32 samples (0.7 ms).
   for (int64_t i = v.start; i < v.stop; ++i) {
-    const double t = v.time(i);
     if ((i - v.start) % 32 == 0) {
+      const double t = v.time(i);
       const double pattern = static_cast<double>(i) / sample_rate / seconds_per_pattern;
       const double breathe = 1.0 + 0.35 * std::sin(std::numbers::pi * pattern);
       const double cutoff = (250.0 + 3200.0 * note.tone * note.tone) * breathe;
       filter_l.tune(cutoff, 0.2);
       filter_r.tune(cutoff * 1.05, 0.2);
+      drift = 1.0 + 0.0008 * std::sin(two_pi * 0.23 * t);
+      env = adsr(t, length, 0.4, 0.6, 0.85, 1.1);
     }
-    const double drift = 1.0 + 0.0008 * std::sin(two_pi * 0.23 * t);
     const float a = osc[0].saw(freq * 0.9958 * drift);
     const float b = osc[1].saw(freq);
     const float c = osc[2].saw(freq * 1.0043 / drift);
     filter_l.run(a + 0.6f * b);
     filter_r.run(c + 0.6f * b);
-    const float env = adsr(t, length, 0.4, 0.6, 0.85, 1.1);
     v.stereo(i, filter_l.low * env, filter_r.low * env);
   }
 }
