@@ -11,12 +11,12 @@
 namespace {
 
 struct Mix {
-  float gain_db;
-  float pan;     // -1 left .. 1 right
-  float reverb;  // send level
-  float echo;    // send level
-  float duck;    // side-chain depth 0..1
-  double tail;   // seconds of sound after the note's length
+  float gain_db;  // level
+  float pan;      // -1 left .. 1 right
+  float reverb;   // send level
+  float echo;     // send level
+  float duck;     // side-chain depth 0..1
+  double tail;    // seconds of sound after the note's length
 };
 
 constexpr Mix mix_table[instrument_count] = {
