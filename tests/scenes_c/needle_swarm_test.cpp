@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -66,15 +67,32 @@ INSTANTIATE_TEST_SUITE_P(InAndOut, NeedleSwarmFade,
                                            FadeCase{0.3f, 1.0}, FadeCase{1.175f, 1.0},
                                            FadeCase{1.3f, 0.8}, FadeCase{1.425f, 0.3}));
 
-// The tile shows a third of "3dstylee.jpg" magnified with hard texel edges: real detail, not one
-// flat texel.
-TEST_F(NeedleSwarm, TheTintTileShowsAThirdOfTheAtlas) {
+// Share of horizontally neighbouring pixel pairs that are exactly equal.
+double equal_neighbours(const Frame& frame) {
+  long equal = 0, pairs = 0;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x + 1 < frame.width; ++x, ++pairs)
+      if (std::equal(frame.pixel(x, y), frame.pixel(x, y) + 3, frame.pixel(x + 1, y))) ++equal;
+  return double(equal) / pairs;
+}
+
+// The tile shows a third of "3dstylee.jpg" magnified with hard texel edges (7.5 pixels a texel
+// across): real detail, not one flat texel, and flat runs between sharp steps, not gradients.
+// The scene switches the atlas to nearest filtering itself, from the linear filtering it was
+// loaded with.
+TEST_F(NeedleSwarm, TheTintTileShowsAThirdOfTheAtlasInHardBlocks) {
   if (!texture_has_image(tex_3dstylee)) GTEST_SKIP() << "\"3dstylee.jpg\" is missing";
+  glPushAttrib(GL_TEXTURE_BIT);
+  glBindTexture(GL_TEXTURE_2D, tex_3dstylee);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glPopAttrib();
   const FlatTexture needles(tex_red4envi, 0);
   const FlatTexture squares(tex_crossh2, 0);
-  const Frame tile = layer_of(scene_needle_swarm, 0.5f, tex_3dstylee, frame_name("tile", 0.5f));
+  const Frame tile = draw_scene(scene_needle_swarm, 0.5f, frame_name("tile", 0.5f));
   EXPECT_GT(spread(tile), 20);
   EXPECT_GT(mean_level(tile), 3.0);
+  EXPECT_GT(equal_neighbours(tile), 0.7);
 }
 
 class NeedleSwarmJump : public NeedleSwarm, public ::testing::WithParamInterface<float> {};
