@@ -175,9 +175,11 @@ TEST_P(TextureFile, IsCodedAtQuality90OrBetter) {
   EXPECT_LE(d.luma_q_max, 24);
 }
 
-TEST_P(TextureFile, WrapSeamIsNoHarderThanTheInterior) {
+// Textures shown scaled, scrolled or wrapped.
+class TiledTexture : public testing::TestWithParam<Expected> {};
+
+TEST_P(TiledTexture, WrapSeamIsNoHarderThanTheInterior) {
   const Expected& e = GetParam();
-  if (!e.tileable) GTEST_SKIP() << "not shown tiled";
   const Decoded& d = texture(e.name);
   ASSERT_TRUE(d.ok);
   // Mean absolute step between neighbouring texels, inside and across each seam.
@@ -215,9 +217,11 @@ TEST_P(TextureFile, WrapSeamIsNoHarderThanTheInterior) {
   EXPECT_LE(seam_v, 2.0 * inner_v + 2) << "top/bottom seam";
 }
 
-TEST_P(TextureFile, AddedLayersSitOnBlack) {
+// Images added onto the picture (captions, bands, tiles, emblem, ornament, closing picture).
+class AddedTexture : public testing::TestWithParam<Expected> {};
+
+TEST_P(AddedTexture, SitsOnBlack) {
   const Expected& e = GetParam();
-  if (e.kind != kAdded) GTEST_SKIP() << "not an added layer";
   const Decoded& d = texture(e.name);
   ASSERT_TRUE(d.ok);
   EXPECT_LT(mean_lum(d, 0, 0, d.width, d.height), 0.25f);
@@ -229,12 +233,27 @@ TEST_P(TextureFile, AddedLayersSitOnBlack) {
   EXPECT_LT(l[l.size() / 2], 0.12f);
 }
 
-INSTANTIATE_TEST_SUITE_P(All28, TextureFile, testing::ValuesIn(kTextures),
-                         [](const testing::TestParamInfo<Expected>& info) {
-                           std::string n = info.param.name;
-                           n = n.substr(0, n.find('.'));
-                           return "n" + n;
-                         });
+std::string param_name(const testing::TestParamInfo<Expected>& info) {
+  std::string n = info.param.name;
+  return "n" + n.substr(0, n.find('.'));
+}
+
+std::vector<Expected> textures_where(bool (*keep)(const Expected&)) {
+  std::vector<Expected> out;
+  for (const Expected& e : kTextures)
+    if (keep(e)) out.push_back(e);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(All28, TextureFile, testing::ValuesIn(kTextures), param_name);
+INSTANTIATE_TEST_SUITE_P(
+    Tiled, TiledTexture,
+    testing::ValuesIn(textures_where([](const Expected& e) { return e.tileable; })), param_name);
+INSTANTIATE_TEST_SUITE_P(Added, AddedTexture,
+                         testing::ValuesIn(textures_where([](const Expected& e) {
+                           return e.kind == kAdded;
+                         })),
+                         param_name);
 
 TEST(TextureFiles, MagnifiedAtlasesKeepFullChromaAtQuality95) {
   for (const char* name : {"text1.jpg", "3dstylee.jpg"}) {
