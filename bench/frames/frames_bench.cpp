@@ -6,7 +6,8 @@
 //   (queries such as glReadPixels and glGetIntegerv stay real): what remains is our own CPU
 //   work, from the plasma and the grain to the loops that feed immediate mode. Thread CPU time.
 // Each scene is sampled at evenly spaced times across its whole interval of the timeline;
-// counters give the median, the 90th percentile and the median frame rate.
+// counters give the median, the 90th percentile and the median frame rate; frame/ also gives
+// the median CPU time of the main thread (main_cpu_ms).
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -76,6 +77,11 @@ double thread_cpu_seconds() {
   return now.tv_sec + now.tv_nsec * 1e-9;
 }
 
+double median_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 void report(benchmark::State& state, std::vector<double>& times) {
   if (times.empty()) return;
   std::sort(times.begin(), times.end());
@@ -90,18 +96,23 @@ void BM_frame(benchmark::State& state, SceneRange range) {
   // Untimed warm-up: the driver compiles its pipeline variants on first use.
   for (int i = 0; i < 16; ++i) host_frame(sample_time(range, i * n / 16, n));
   glFinish();
-  std::vector<double> times;
+  std::vector<double> times, main_cpu;
   int i = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = thread_cpu_seconds();
     host_frame(sample_time(range, i++ % n, n));
     glFinish();
+    main_cpu.push_back(thread_cpu_seconds() - cpu_start);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
     times.push_back(seconds);
   }
   report(state, times);
+  // The main thread's own CPU time: our work plus the driver's front end (state, vertices,
+  // binning); the rest of the wall time is spent waiting for the rasteriser threads.
+  state.counters["main_cpu_ms"] = median_of(main_cpu) * 1e3;
 }
 
 void BM_ours(benchmark::State& state, SceneRange range) {

@@ -134,6 +134,25 @@ TEST_F(RenderTool, SameArgumentsGiveTheSameBytes) {
   }
 }
 
+// --no-keep leaves out the host's copy of each finished frame and its drawing back: on the
+// offscreen surface, which keeps its picture, that must change no pixel, including under the
+// trails that draw over the previous frame.
+TEST_F(RenderTool, SkippingTheKeptFrameChangesNoPixel) {
+  for (const Range& range : stateful_ranges) {
+    SCOPED_TRACE(range.name);
+    const std::string kept = fresh_dir(std::string(range.name) + "_kept");
+    const std::string skipped = fresh_dir(std::string(range.name) + "_skipped");
+    const std::string times = " --frames " + decimal(range.from) + " " + decimal(range.to);
+    ASSERT_EQ(run(renderer() + " --quiet" + times + " --out " + kept), 0);
+    ASSERT_EQ(run(renderer() + " --quiet --no-keep" + times + " --out " + skipped), 0);
+    for (int k = 0; k <= 24; ++k) {
+      const std::string a = read_file(frame_path(kept, k));
+      ASSERT_FALSE(a.empty()) << "frame " << k;
+      EXPECT_TRUE(a == read_file(frame_path(skipped, k))) << "frame " << k;
+    }
+  }
+}
+
 // A single frame is drawn after the run-up from the start of its scene; it must be exactly
 // frame k of a continuous run from that start at the same rate, and differ from frame k - 1
 // (so that a frame off by one would be caught).

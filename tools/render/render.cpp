@@ -13,7 +13,9 @@
 // Options: --fps F (default 60; fractions such as 60000/1001 accepted), --data DIR,
 //   --from T, --to T, --png-level L (zlib level of frame files, default 1),
 //   --threads N (frame encoders), --dry-run (print the frame count and the ffmpeg command only),
-//   --quiet (no progress bar).
+//   --quiet (no progress bar), --no-keep (skip the host's keep/restore of the previous frame:
+//   the offscreen surface keeps its picture anyway, so this only saves time; the tests check
+//   that the frames stay the same).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -46,6 +48,7 @@ constexpr int width = 640;
 constexpr int height = 480;
 constexpr double patterns_per_second = 139.0 / 960.0;
 constexpr double timeline_end = 54.5;
+bool keep_frames = true;  // run the host's previous-frame guarantee as the program does
 
 // Where a run-up for a frame at demo_time t starts: the start of its scene; the greetings'
 // trails carry on under the glow tumble, so 22 to 36 is one run.
@@ -61,6 +64,7 @@ double run_up_start(double t) {
 void usage() {
   fprintf(stderr,
           "usage: lumatide_render [--fps F] [--data DIR] [--png-level L] [--threads N] [--quiet]\n"
+          "         [--no-keep]\n"
           "         (--at T | --sheet A B N | --frames A B | --video [--from A] [--to B] "
           "[--dry-run]) --out PATH\n"
           "  times in patterns, or seconds with an 's' suffix\n");
@@ -146,8 +150,10 @@ long run(double from, long count, double fps, Progress* progress, Take take) {
     const double t = frame_time(from, k, fps);
     if (!draw_frame(static_cast<float>(t))) break;
     take(k, t);
-    keep_frame();
-    restore_frame();
+    if (keep_frames) {
+      keep_frame();
+      restore_frame();
+    }
     if (progress) progress->update(k + 1);
   }
   return k;
@@ -332,6 +338,8 @@ int main(int argc, char** argv) {
       dry_run = true;
     else if (arg == "--quiet")
       quiet = true;
+    else if (arg == "--no-keep")
+      keep_frames = false;
     else
       usage();
   }
