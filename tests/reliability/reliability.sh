@@ -1,0 +1,331 @@
+#!/usr/bin/env bash
+# Reliability cases:  reliability.sh CASE RUN_DIR TOOLS_DIR E2E_TOOLS_DIR
+# RUN_DIR holds the program, the headless renderer, the sound component and data/; TOOLS_DIR
+# this directory's build output (variant maker, stand-in components, NaN check); E2E_TOOLS_DIR
+# the end-to-end helpers (tone MP3 maker). Each case builds fixture data directories under a
+# scratch directory, runs the renderer or the real program under Xvfb, and checks status,
+# messages and frames.
+set -uo pipefail
+case_name=$1
+run_dir=$2
+tools=$3
+e2e_tools=$4
+work=$(mktemp -d)
+xvfb_pid=""
+demo_pid=""
+cleanup() {
+  [ -n "$demo_pid" ] && kill -9 "$demo_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/out "$work"/err; do [ -s "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }; done
+  exit 1
+}
+
+render=$run_dir/lumatide_render
+textures=(redenvi red2envi red3envi red4envi red5envi red6envi interfer interfr2 blueenvi watenvi
+  inf3envi smoketex alkutxt alkutxt2 greetmap noise3 kpadcv fa2wab crysenvi text1 lumavihr
+  sidedude crossh2 kounos kukka_3d 3dstylee loppu aeaeni)
+
+# A data directory with links to every texture of the run directory.
+texture_dir() {
+  mkdir -p "$1"
+  for name in "${textures[@]}"; do
+    [ -e "$run_dir/data/$name.jpg" ] || fail "no $name.jpg in $run_dir/data (build the textures)"
+    ln -s "$run_dir/data/$name.jpg" "$1/"
+  done
+}
+
+# A run directory for the real program: the program, a sound component and data/ with the
+# textures and a short tone as the soundtrack.
+program_dir() {
+  mkdir -p "$1"
+  ln -s "$run_dir/lumatide" "$1/lumatide"
+  ln -s "${2:-$run_dir/libfmod-3.74.1.so}" "$1/libfmod-3.74.1.so"
+  texture_dir "$1/data"
+  "$e2e_tools/make_tone_mp3" "$1/data/lumatide.mp3" "${3:-4}" || fail "cannot make the tone MP3"
+}
+
+start_xvfb() {
+  : >"$work/display"
+  Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# Starts the program from run directory $1 in the background (the rest is the command line).
+start_demo() {
+  local dir=$1
+  shift
+  (cd "$dir" && exec "$@" >"$work/out" 2>"$work/err") &
+  demo_pid=$!
+}
+
+# Waits up to $1 seconds for the program to end; sets status.
+wait_demo() {
+  for _ in $(seq $(($1 * 10))); do
+    if ! kill -0 "$demo_pid" 2>/dev/null; then
+      wait "$demo_pid"
+      status=$?
+      demo_pid=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the program did not end within $1 s"
+}
+
+find_window() {
+  window=$(timeout 30 xdotool search --sync --name '^lumatide$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] || fail "no window captioned lumatide"
+}
+
+expect_running() {
+  kill -0 "$demo_pid" 2>/dev/null || { wait "$demo_pid"; fail "the program ended ($?) $*"; }
+}
+
+no_gl_error_names() {
+  if grep -E 'GL_[A-Z_]+|UNKNOWN' "$work/out"; then fail "a GL error name was printed"; fi
+}
+
+# Status and messages of a renderer run: render DATA_DIR OUT.png ARGS...; sets status.
+render() {
+  local data=$1 out=$2
+  shift 2
+  "$render" --quiet --data "$data" "$@" --out "$out" >"$work/out" 2>"$work/err"
+  status=$?
+}
+
+# A frame where "sidedude.jpg" fills the screen behind the exploding mesh.
+variant_texture=sidedude
+variant_time=20.3
+
+# Renders the variant frame with $variant_texture.jpg replaced by file $1 (or absent when $1
+# is empty) into $2; sets status.
+render_with() {
+  local data="$work/data_$(basename "$2" .png)"
+  texture_dir "$data"
+  rm "$data/$variant_texture.jpg"
+  [ -n "$1" ] && cp "$1" "$data/$variant_texture.jpg"
+  render "$data" "$2" --at "$variant_time"
+}
+
+expect_stderr() {
+  grep -qF -- "$1" "$work/err" || fail "standard error lacks '$1'"
+}
+
+case "$case_name" in
+  textures_missing_each)
+    # Each file missing in turn: its message alone, and the whole timeline still drawn (a
+    # quarter frame a second reaches every scene at least twice).
+    for name in "${textures[@]}"; do
+      data="$work/$name"
+      texture_dir "$data"
+      rm "$data/$name.jpg"
+    done
+    printf '%s\n' "${textures[@]}" |
+      xargs -P "$(($(nproc) > 8 ? 8 : $(nproc)))" -I{} sh -c \
+        '"$1" --quiet --data "$2/{}" --fps 0.25 --sheet 0 54.5 4 --out "$2/{}.png" \
+           >"$2/{}.out" 2>"$2/{}.err"; echo $? >"$2/{}.status"' sh "$render" "$work"
+    for name in "${textures[@]}"; do
+      [ "$(cat "$work/$name.status")" -eq 0 ] || fail "$name.jpg missing: status $(cat "$work/$name.status"): $(tail -n 3 "$work/$name.err")"
+      [ "$(cat "$work/$name.err")" = "can't open $name.jpg" ] ||
+        fail "$name.jpg missing: standard error was '$(cat "$work/$name.err")'"
+      [ -s "$work/$name.png" ] || fail "$name.jpg missing: no contact sheet"
+    done
+    ;;
+  texture_variants)
+    render_with "" "$work/missing.png"
+    [ "$status" -eq 0 ] || fail "missing texture: status $status"
+    render_with "$run_dir/data/$variant_texture.jpg" "$work/real.png"
+    [ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "real texture: status $status"
+    cmp -s "$work/missing.png" "$work/real.png" && fail "the texture does not show in the test frame"
+    # kind, then what happens: shown (decoded and drawn), refused (a message naming the file,
+    # then drawn as if missing) or fatal (libjpeg's message, a failure status).
+    while read -r kind outcome message; do
+      file="$work/$kind.jpg"
+      if [ "$kind" = truncated ]; then
+        "$tools/make_jpeg_variant" truncated "$file" "$run_dir/data/$variant_texture.jpg"
+      else
+        "$tools/make_jpeg_variant" "$kind" "$file"
+      fi || fail "cannot make the $kind file"
+      render_with "$file" "$work/$kind.png"
+      case "$outcome" in
+        shown)
+          [ "$status" -eq 0 ] || fail "$kind: status $status"
+          cmp -s "$work/missing.png" "$work/$kind.png" && fail "$kind: drawn as if missing"
+          ;;
+        refused)
+          [ "$status" -eq 0 ] || fail "$kind: status $status"
+          expect_stderr "$variant_texture.jpg"
+          grep -q "can't open" "$work/err" && fail "$kind: reported as a file that cannot be opened"
+          cmp -s "$work/missing.png" "$work/$kind.png" || fail "$kind: not drawn as a missing texture"
+          ;;
+        fatal)
+          [ "$status" -ne 0 ] || fail "$kind: status 0"
+          [ -e "$work/$kind.png" ] && fail "$kind: a frame was written"
+          ;;
+      esac
+      if [ "$message" = "-" ]; then
+        [ -s "$work/err" ] && [ "$outcome" = shown ] && fail "$kind: unexpected message $(cat "$work/err")"
+      else
+        expect_stderr "$message"
+      fi
+      echo "$kind: $outcome, status $status, stderr: $(head -c 200 "$work/err")"
+    done <<'TABLE'
+grey        shown   -
+progressive shown   -
+odd_width   shown   -
+npot        shown   -
+truncated   shown   Premature end of JPEG file
+cmyk        refused -
+huge        refused -
+random      fatal   Not a JPEG file
+empty       fatal   Empty input file
+TABLE
+    ;;
+  outside_jpeg)
+    # A photograph that a Debian package ships (python-matplotlib-data), 512 x 600.
+    photo=/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg
+    [ -r "$photo" ] || fail "$photo is missing: install python-matplotlib-data"
+    render_with "" "$work/missing.png"
+    render_with "$photo" "$work/photo.png"
+    [ "$status" -eq 0 ] || fail "status $status"
+    [ -s "$work/err" ] && fail "unexpected message $(cat "$work/err")"
+    cmp -s "$work/missing.png" "$work/photo.png" && fail "the photograph was drawn as if missing"
+    ;;
+  soundtrack_variants)
+    start_xvfb
+    # Files the sound component cannot stream: the message, status 1, no window.
+    for kind in empty random wav; do
+      dir="$work/run_$kind"
+      program_dir "$dir"
+      case $kind in
+        empty) : >"$dir/data/lumatide.mp3" ;;
+        random) "$tools/make_jpeg_variant" random "$dir/data/lumatide.mp3" ;;
+        wav)
+          mpg123 -q -w "$work/tone.wav" "$dir/data/lumatide.mp3" || fail "cannot make a WAV"
+          mv "$work/tone.wav" "$dir/data/lumatide.mp3"
+          ;;
+      esac
+      SDL_AUDIODRIVER=dummy start_demo "$dir" ./lumatide -w
+      wait_demo 30
+      [ "$status" -eq 1 ] || fail "$kind soundtrack: status $status, not 1"
+      [ "$(cat "$work/out")" = "could not open mp3" ] || fail "$kind soundtrack: output '$(cat "$work/out")'"
+      if xdotool search --name '^lumatide$' >/dev/null 2>&1; then fail "$kind: a window was opened"; fi
+    done
+    # A soundtrack cut off half way plays what it holds; the demo runs on past its end.
+    dir="$work/run_truncated"
+    program_dir "$dir" "" 2
+    "$tools/make_jpeg_variant" truncated "$work/half.mp3" "$dir/data/lumatide.mp3"
+    mv "$work/half.mp3" "$dir/data/lumatide.mp3"
+    SDL_AUDIODRIVER=dummy start_demo "$dir" ./lumatide -w
+    find_window
+    sleep 4
+    expect_running "after the end of a truncated soundtrack"
+    xdotool key --window "$window" Escape
+    wait_demo 20
+    [ "$status" -eq 0 ] || fail "truncated soundtrack: status $status after Escape"
+    [ -s "$work/out" ] && fail "truncated soundtrack: output '$(cat "$work/out")'"
+    ;;
+  sound_library_lacking)
+    start_xvfb
+    # A component lacking any one operation cannot open the soundtrack.
+    for lacking in FSOUND_SetDriver FSOUND_Init FSOUND_Close FSOUND_Stream_Open \
+      FSOUND_Stream_PlayEx FSOUND_SetPaused; do
+      dir="$work/run_$lacking"
+      program_dir "$dir" "$tools/standin/$lacking/libfmod-3.74.1.so"
+      nm -D --defined-only "$dir/libfmod-3.74.1.so" | grep -qw "$lacking" &&
+        fail "the stand-in still has $lacking"
+      start_demo "$dir" ./lumatide -w
+      wait_demo 30
+      [ "$status" -eq 1 ] || fail "component lacking $lacking: status $status, not 1"
+      [ "$(cat "$work/out")" = "could not open mp3" ] || fail "lacking $lacking: output '$(cat "$work/out")'"
+      if xdotool search --name '^lumatide$' >/dev/null 2>&1; then fail "lacking $lacking: a window"; fi
+    done
+    # The same stand-in with every operation runs the demo.
+    dir="$work/run_complete"
+    program_dir "$dir" "$tools/standin/none/libfmod-3.74.1.so"
+    start_demo "$dir" ./lumatide -w
+    find_window
+    sleep 1
+    xdotool key --window "$window" Escape
+    wait_demo 20
+    [ "$status" -eq 0 ] || fail "complete stand-in: status $status after Escape"
+    ;;
+  clock_steps)
+    # The wall clock (not the monotonic one) steps back an hour, then forward a day, while the
+    # demo runs: negative times draw the first scene, the jump forward ends it with status 0.
+    start_xvfb
+    dir="$work/run"
+    program_dir "$dir"
+    stamp="$work/faketime"
+    echo "+0" >"$stamp"
+    LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME_TIMESTAMP_FILE="$stamp" \
+      FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 SDL_AUDIODRIVER=dummy \
+      start_demo "$dir" ./lumatide -w
+    find_window
+    sleep 2
+    expect_running "before the clock was stepped"
+    echo "-1h" >"$stamp"
+    sleep 3
+    expect_running "with the clock an hour back"
+    echo "+1d" >"$stamp"
+    wait_demo 30
+    [ "$status" -eq 0 ] || fail "status $status after the clock jumped forward a day"
+    no_gl_error_names
+    ;;
+  event_flood)
+    # Thousands of key, pointer and button events while the demo runs; then Escape in the
+    # middle of more of them.
+    start_xvfb
+    dir="$work/run"
+    program_dir "$dir"
+    SDL_AUDIODRIVER=dummy start_demo "$dir" ./lumatide -w
+    find_window
+    sleep 1
+    flood=()
+    # Per round a pointer move, a button click and eight keys (22 words of xdotool commands).
+    for k in $(seq 300); do
+      flood+=(mousemove --window "$window" $((k % 640)) $((k * 7 % 480)) click --window "$window" $((k % 3 + 1)))
+      flood+=(key --window "$window" --delay 0 a Left space F1 shift+x ctrl+w alt+F4 Return)
+    done
+    xdotool "${flood[@]}" || fail "xdotool could not send the flood"
+    expect_running "after the flood"
+    xdotool "${flood[@]:0:$((22 * 20))}" key --window "$window" Escape "${flood[@]:0:$((22 * 20))}"
+    wait_demo 30
+    [ "$status" -eq 0 ] || fail "status $status after Escape"
+    no_gl_error_names
+    ;;
+  finite_check_self_test)
+    # The NaN check sees what reaches OpenGL: nothing in a clean run, each planted fault.
+    shim="$tools/gl_finite_check.so"
+    LD_PRELOAD=$shim "$tools/finite_probe" clean >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 77 ] && { echo "no headless context"; echo "PASS: $case_name"; exit 0; }
+    [ "$status" -eq 0 ] || fail "clean probe: status $status"
+    grep -qE '^gl_finite_check: [1-9][0-9]* calls checked, 0 non-finite$' "$work/err" ||
+      fail "clean probe: $(cat "$work/err")"
+    LD_PRELOAD=$shim "$tools/finite_probe" faults >"$work/out" 2>"$work/err"
+    for what in 'glRotatef(inf, 0, 0, 1)' 'glVertex3f(nan, 0, 0)' 'glBegin (model-view matrix)' \
+      'glMultMatrixf(' 'glDrawElements (model-view matrix)' 'glDrawElements (vertex array)(0, 1, nan)'; do
+      grep -qF "non-finite argument to $what" "$work/err" || fail "faults probe: no report of $what"
+    done
+    grep -q 'glDrawElements (normal array)' "$work/err" && fail "faults probe: a finite normal reported"
+    grep -qE '^gl_finite_check: [0-9]+ calls checked, [1-9][0-9]* non-finite$' "$work/err" ||
+      fail "faults probe: $(tail -n 1 "$work/err")"
+    ;;
+  *)
+    fail "unknown case $case_name"
+    ;;
+esac
+echo "PASS: $case_name"
