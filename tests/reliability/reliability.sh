@@ -33,6 +33,7 @@ textures=(redenvi red2envi red3envi red4envi red5envi red6envi interfer interfr2
 
 # A data directory with links to every texture of the run directory.
 texture_dir() {
+  local name
   mkdir -p "$1"
   for name in "${textures[@]}"; do
     [ -e "$run_dir/data/$name.jpg" ] || fail "no $name.jpg in $run_dir/data (build the textures)"

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The long checks, after the main tests:
+#   1. the headless renderer through the whole timeline at 60 frames per second, built with
+#      AddressSanitizer and UndefinedBehaviorSanitizer, with the NaN check in front of OpenGL;
+#   2. the real program's start-up and first seconds under valgrind memcheck;
+#   3. the whole real run under Xvfb with an accelerated clock, 10 times in a row.
+# Run 3 goes on beside run 1 (it follows the wall clock, not the frame count).
+#   LUMATIDE_BUILD_DIR       the normal build (default build/; built here if need be)
+#   LUMATIDE_ASAN_BUILD_DIR  the sanitizer build (default build-asan/)
+# Ends with "N passed, M failed"; the status is 0 only when every check passed.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${LUMATIDE_BUILD_DIR:-$root/build}
+asan_build=${LUMATIDE_ASAN_BUILD_DIR:-$root/build-asan}
+jobs=$(nproc)
+logs=$build/test-long
+rm -rf "$logs"
+mkdir -p "$logs"
+passed=0
+failed=0
+unset DISPLAY
+
+pass() {
+  echo "PASS: $1"
+  passed=$((passed + 1))
+}
+fail() {
+  echo "FAIL: $1"
+  shift
+  for f in "$@"; do [ -s "$f" ] && { echo "--- $f"; tail -n 40 "$f"; }; done
+  failed=$((failed + 1))
+}
+elapsed() { echo "$(($(date +%s) - start_time)) s"; }
+start_time=$(date +%s)
+
+echo "== building $build and $asan_build"
+cmake -S "$root" -B "$build" >"$logs/configure.log" 2>&1 &&
+  cmake --build "$build" -j"$jobs" --target lumatide lumatide_render fsound textures soundtrack \
+    make_tone_mp3 send_close_request gl_finite_check >"$logs/build.log" 2>&1 ||
+  { fail "normal build" "$logs/configure.log" "$logs/build.log"; exit 1; }
+cmake -S "$root" -B "$asan_build" -DLUMATIDE_SANITIZE=ON >"$logs/asan-configure.log" 2>&1 &&
+  cmake --build "$asan_build" -j"$jobs" --target lumatide_render gl_finite_check \
+    >"$logs/asan-build.log" 2>&1 ||
+  { fail "sanitizer build" "$logs/asan-configure.log" "$logs/asan-build.log"; exit 1; }
+echo "built after $(elapsed)"
+
+# 3 in the background: the accelerated whole runs (each about 20 s of wall time).
+echo "== 10 accelerated whole runs under Xvfb (in the background)"
+LUMATIDE_E2E_RUNS=10 "$root/tests/e2e/e2e.sh" whole_timeline_accelerated "$build/run" \
+  "$build/tests/e2e" >"$logs/accelerated.log" 2>&1 &
+accelerated_pid=$!
+
+# 1. Sanitizers and the NaN check in one continuous run at 60 frames per second. Leaks and
+# reports inside Mesa's driver are suppressed by library name only (reliability/*.supp).
+echo "== whole timeline at 60 fps under ASan + UBSan with the NaN check"
+libasan=$(gcc -print-file-name=libasan.so)
+supp=$root/tests/reliability
+LD_PRELOAD="$libasan $asan_build/tests/reliability/gl_finite_check.so" \
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:exitcode=23" \
+  LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  "$asan_build/run/lumatide_render" --quiet --data "$build/run/data" --fps 60 \
+  --sheet 0 54.5 16 --out "$logs/asan-sheet.png" >"$logs/asan.out" 2>"$logs/asan.err"
+status=$?
+if [ "$status" -ne 0 ]; then
+  fail "sanitizer run: status $status" "$logs/asan.err"
+elif grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: ' "$logs/asan.err"; then
+  fail "sanitizer run: a report" "$logs/asan.err"
+else
+  pass "sanitizer run: whole timeline, no report ($(elapsed))"
+fi
+if grep -qE '^gl_finite_check: [1-9][0-9]* calls checked, 0 non-finite$' "$logs/asan.err"; then
+  pass "NaN check: $(grep -E '^gl_finite_check: ' "$logs/asan.err" | tail -n 1 | cut -d' ' -f2-)"
+else
+  fail "NaN check: non-finite values reached OpenGL (or the check did not run)" "$logs/asan.err"
+fi
+
+# 2. valgrind on the real program: start-up and the first seconds of the timeline.
+echo "== start-up and first seconds under valgrind memcheck"
+if "$root/tests/reliability/valgrind_startup.sh" "$build/run" "$build/tests/e2e" "$supp/valgrind.supp" \
+  "$logs/valgrind.txt" >"$logs/valgrind.log" 2>&1; then
+  pass "valgrind: $(tail -n 1 "$logs/valgrind.log") ($(elapsed))"
+else
+  fail "valgrind" "$logs/valgrind.log" "$logs/valgrind.txt"
+fi
+
+wait "$accelerated_pid"
+if grep -qx 'PASS: whole_timeline_accelerated' "$logs/accelerated.log"; then
+  pass "10 accelerated whole runs: status 0, no GL error name ($(elapsed))"
+else
+  fail "accelerated whole runs" "$logs/accelerated.log"
+fi
+
+echo "long checks: $(elapsed), logs in $logs"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
