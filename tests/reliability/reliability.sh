@@ -263,6 +263,22 @@ TABLE
     wait_demo 20
     [ "$status" -eq 0 ] || fail "complete stand-in: status $status after Escape"
     ;;
+  no_sound_device)
+    # SDL has no audio driver to offer: the component's initialisation fails, the stream still
+    # opens and is paced in silence, and the demo runs without a word until Escape.
+    start_xvfb
+    dir="$work/run"
+    program_dir "$dir"
+    SDL_AUDIODRIVER=lumatide-no-such-driver start_demo "$dir" ./lumatide -w
+    find_window
+    sleep 2
+    expect_running "without a sound device"
+    xdotool key --window "$window" Escape
+    wait_demo 20
+    [ "$status" -eq 0 ] || fail "status $status after Escape"
+    [ -s "$work/out" ] && fail "output '$(cat "$work/out")'"
+    [ -s "$work/err" ] && fail "standard error '$(cat "$work/err")'"
+    ;;
   clock_steps)
     # The wall clock (not the monotonic one) steps back an hour, then forward a day, while the
     # demo runs: negative times draw the first scene, the jump forward ends it with status 0.
