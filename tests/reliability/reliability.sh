@@ -282,12 +282,14 @@ TABLE
   clock_steps)
     # The wall clock (not the monotonic one) steps back an hour, then forward a day, while the
     # demo runs: negative times draw the first scene, the jump forward ends it with status 0.
+    # The NaN check rides along: no non-finite value reaches OpenGL at those times either.
     start_xvfb
     dir="$work/run"
     program_dir "$dir"
     stamp="$work/faketime"
     echo "+0" >"$stamp"
-    LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME_TIMESTAMP_FILE="$stamp" \
+    LD_PRELOAD="/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 $tools/gl_finite_check.so" \
+      FAKETIME_TIMESTAMP_FILE="$stamp" \
       FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 SDL_AUDIODRIVER=dummy \
       start_demo "$dir" ./lumatide -w
     find_window
@@ -300,6 +302,8 @@ TABLE
     wait_demo 30
     [ "$status" -eq 0 ] || fail "status $status after the clock jumped forward a day"
     no_gl_error_names
+    grep -qE '^gl_finite_check: [1-9][0-9]* calls checked, 0 non-finite$' "$work/err" ||
+      fail "non-finite values reached OpenGL (or the check did not run)"
     ;;
   event_flood)
     # Thousands of key, pointer and button events while the demo runs; then Escape in the
