@@ -102,7 +102,7 @@ no_gl_error_names() {
 render() {
   local data=$1 out=$2
   shift 2
-  "$render" --quiet --data "$data" "$@" --out "$out" >"$work/out" 2>"$work/err"
+  "$render" --quiet --data "$data" "$@" --out "$out" </dev/null >"$work/out" 2>"$work/err"
   status=$?
 }
 
@@ -172,7 +172,7 @@ case "$case_name" in
           cmp -s "$work/missing.png" "$work/$kind.png" || fail "$kind: not drawn as a missing texture"
           ;;
         fatal)
-          [ "$status" -ne 0 ] || fail "$kind: status 0"
+          [ "$status" -eq 1 ] || fail "$kind: status $status, not libjpeg's failure status 1"
           [ -e "$work/$kind.png" ] && fail "$kind: a frame was written"
           ;;
       esac
