@@ -7,7 +7,7 @@
 //   work, from the plasma and the grain to the loops that feed immediate mode. Thread CPU time.
 // Each scene is sampled at evenly spaced times across its whole interval of the timeline;
 // counters give the median, the 90th percentile and the median frame rate; frame/ also gives
-// the median CPU time of the main thread (main_cpu_ms).
+// the median CPU time of the main thread (main_cpu_ms) and of the whole process (all_cpu_ms).
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -77,6 +77,12 @@ double thread_cpu_seconds() {
   return now.tv_sec + now.tv_nsec * 1e-9;
 }
 
+double process_cpu_seconds() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
 double median_of(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -96,14 +102,16 @@ void BM_frame(benchmark::State& state, SceneRange range) {
   // Untimed warm-up: the driver compiles its pipeline variants on first use.
   for (int i = 0; i < 16; ++i) host_frame(sample_time(range, i * n / 16, n));
   glFinish();
-  std::vector<double> times, main_cpu;
+  std::vector<double> times, main_cpu, all_cpu;
   int i = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = thread_cpu_seconds();
+    const double all_start = process_cpu_seconds();
     host_frame(sample_time(range, i++ % n, n));
     glFinish();
     main_cpu.push_back(thread_cpu_seconds() - cpu_start);
+    all_cpu.push_back(process_cpu_seconds() - all_start);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
@@ -113,6 +121,8 @@ void BM_frame(benchmark::State& state, SceneRange range) {
   // The main thread's own CPU time: our work plus the driver's front end (state, vertices,
   // binning); the rest of the wall time is spent waiting for the rasteriser threads.
   state.counters["main_cpu_ms"] = median_of(main_cpu) * 1e3;
+  // All threads together: the rasteriser threads' share is the difference.
+  state.counters["all_cpu_ms"] = median_of(all_cpu) * 1e3;
 }
 
 void BM_ours(benchmark::State& state, SceneRange range) {
@@ -150,6 +160,54 @@ void BM_keep_and_restore(benchmark::State& state) {
   report(state, times);
 }
 
+// The same copy and quad with an RGBA8 texture in place of RGB8, to see what the format costs
+// (a copy that matches the colour buffer needs no per-pixel conversion).
+void BM_keep_and_restore_rgba8(benchmark::State& state) {
+  host_frame(40.5);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 640, 480, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glFinish();
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 640, 480);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glViewport(0, 0, 640, 480);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glPopAttrib();
+    glFinish();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    times.push_back(seconds);
+  }
+  report(state, times);
+  glDeleteTextures(1, &texture);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +230,10 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("host/keep_and_restore", BM_keep_and_restore)
+      ->Iterations(n)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("host/keep_and_restore_rgba8", BM_keep_and_restore_rgba8)
       ->Iterations(n)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
