@@ -4,7 +4,8 @@
 #      AddressSanitizer and UndefinedBehaviorSanitizer, with the NaN check in front of OpenGL;
 #   2. the real program's start-up and first seconds under valgrind memcheck;
 #   3. the whole real run under Xvfb with an accelerated clock, 10 times in a row.
-# Run 3 goes on beside run 1 (it follows the wall clock, not the frame count).
+# Run 3 goes on beside run 1 (it follows the wall clock, not the frame count). The texture cases
+# of tests/reliability also run through the sanitizer build.
 #   LUMATIDE_BUILD_DIR       the normal build (default build/; built here if need be)
 #   LUMATIDE_ASAN_BUILD_DIR  the sanitizer build (default build-asan/)
 # Ends with "N passed, M failed"; the status is 0 only when every check passed.
@@ -12,6 +13,9 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${LUMATIDE_BUILD_DIR:-$root/build}
 asan_build=${LUMATIDE_ASAN_BUILD_DIR:-$root/build-asan}
+mkdir -p "$build" "$asan_build"
+build=$(cd "$build" && pwd)
+asan_build=$(cd "$asan_build" && pwd)
 jobs=$(nproc)
 logs=$build/test-long
 rm -rf "$logs"
@@ -36,7 +40,7 @@ start_time=$(date +%s)
 echo "== building $build and $asan_build"
 cmake -S "$root" -B "$build" >"$logs/configure.log" 2>&1 &&
   cmake --build "$build" -j"$jobs" --target lumatide lumatide_render fsound textures soundtrack \
-    make_tone_mp3 send_close_request gl_finite_check >"$logs/build.log" 2>&1 ||
+    make_tone_mp3 send_close_request reliability_fixtures >"$logs/build.log" 2>&1 ||
   { fail "normal build" "$logs/configure.log" "$logs/build.log"; exit 1; }
 cmake -S "$root" -B "$asan_build" -DLUMATIDE_SANITIZE=ON >"$logs/asan-configure.log" 2>&1 &&
   cmake --build "$asan_build" -j"$jobs" --target lumatide_render gl_finite_check \
@@ -74,6 +78,24 @@ if grep -qE '^gl_finite_check: [1-9][0-9]* calls checked, 0 non-finite$' "$logs/
 else
   fail "NaN check: non-finite values reached OpenGL (or the check did not run)" "$logs/asan.err"
 fi
+
+# 1b. The damaged and odd texture files, and each texture missing, through the sanitizer build:
+# any report changes the renderer's status (23 for ASan and LSan, an abort for UBSan), which
+# the cases check.
+echo "== texture cases through the sanitizer build"
+for case in texture_variants outside_jpeg textures_missing_each; do
+  if LUMATIDE_RENDER="$asan_build/run/lumatide_render" \
+    ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:exitcode=23" \
+    LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    "$root/tests/reliability/reliability.sh" "$case" "$build/run" "$build/tests/reliability" \
+    "$build/tests/e2e" >"$logs/asan-$case.log" 2>&1 &&
+    grep -qx "PASS: $case" "$logs/asan-$case.log"; then
+    pass "sanitizer build, $case ($(elapsed))"
+  else
+    fail "sanitizer build, $case" "$logs/asan-$case.log"
+  fi
+done
 
 # 2. valgrind on the real program: start-up and the first seconds of the timeline.
 echo "== start-up and first seconds under valgrind memcheck"

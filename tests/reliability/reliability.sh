@@ -7,9 +7,9 @@
 # messages and frames.
 set -uo pipefail
 case_name=$1
-run_dir=$2
-tools=$3
-e2e_tools=$4
+run_dir=$(cd "$2" && pwd)
+tools=$(cd "$3" && pwd)
+e2e_tools=$(cd "$4" && pwd)
 work=$(mktemp -d)
 xvfb_pid=""
 demo_pid=""
@@ -26,7 +26,9 @@ fail() {
   exit 1
 }
 
-render=$run_dir/lumatide_render
+# LUMATIDE_RENDER may name another build of the renderer (the sanitizer build, from the long
+# checks); the textures still come from RUN_DIR.
+render=${LUMATIDE_RENDER:-$run_dir/lumatide_render}
 textures=(redenvi red2envi red3envi red4envi red5envi red6envi interfer interfr2 blueenvi watenvi
   inf3envi smoketex alkutxt alkutxt2 greetmap noise3 kpadcv fa2wab crysenvi text1 lumavihr
   sidedude crossh2 kounos kukka_3d 3dstylee loppu aeaeni)
