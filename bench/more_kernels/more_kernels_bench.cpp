@@ -1,12 +1,14 @@
 // The texture warp grid's CPU side: the two formula fills (every frame of their scenes) and the
 // depth warp's relaxation (eight smoothing passes over the 41 x 21 depth samples, the gain and
 // the easing of the grid), timed with the grid's drawing calls switched to no-ops; and the
-// whole depth warp as the driver draws it, for comparison.
+// whole depth warp as the driver draws it, for comparison. And the cost of the solid cube in
+// immediate mode against the same cube from a display list.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
 #include "gl_noop.h"
 #include "host/offscreen.h"
+#include "toolkit/shapes.h"
 #include "toolkit/warp.h"
 
 namespace {
@@ -82,5 +84,59 @@ void BM_warp_depth_drawn(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_warp_depth_drawn)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// 552 unit cubes (the cube swarm's two passes), each under its own matrix, drawn with
+// draw_solid_cube in immediate mode or through one display list compiled from it, to glFinish.
+// Both draw the same geometry; the difference is the driver's immediate-mode assembly.
+void draw_cube_field(GLuint list) {
+  glViewport(0, 0, 640, 480);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-12, 12, -9, 9, -10, 10);
+  glMatrixMode(GL_MODELVIEW);
+  for (int i = 0; i < 552; ++i) {
+    glLoadIdentity();
+    glTranslatef(float(i % 24 - 12), float(i / 24 - 11.5f) * 0.75f, 0);
+    glRotatef(float(i * 7), 0.3f, 1, 0.2f);
+    glScalef(0.2f, 0.2f, 0.6f);
+    if (list != 0)
+      glCallList(list);
+    else
+      draw_solid_cube(1);
+  }
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+}
+
+void BM_cubes(benchmark::State& state) {
+  if (!offscreen_open(640, 480)) {
+    state.SkipWithError("no headless context");
+    return;
+  }
+  GLuint list = 0;
+  if (state.range(0) != 0) {
+    list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    draw_solid_cube(1);
+    glEndList();
+  }
+  draw_cube_field(list);
+  glFinish();
+  for (auto _ : state) {
+    draw_cube_field(list);
+    glFinish();
+  }
+  if (list != 0) glDeleteLists(list, 1);
+}
+BENCHMARK(BM_cubes)
+    ->ArgName("display_list")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
