@@ -18,10 +18,12 @@
 //   that the frames stay the same).
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -371,6 +373,10 @@ int main(int argc, char** argv) {
     return write_png(out.c_str(), width, height, rgb.data(), true) ? 0 : 1;
   }
   // Frame sequence: encoded on worker threads while the next frames are drawn.
+  if (mkdir(out.c_str(), 0755) != 0 && errno != EEXIST) {
+    fprintf(stderr, "cannot create %s\n", out.c_str());
+    return 1;
+  }
   const long total = frame_count(a, b, fps);
   png_pool_start(threads, width, height, png_level);
   Progress progress(total, !quiet);
