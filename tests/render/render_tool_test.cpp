@@ -250,6 +250,11 @@ TEST_F(RenderTool, ShortVideoHasTheRangeLengthAndTheSoundtrack) {
   const std::string dir = fresh_dir("video");
   const std::string video = dir + "/part.mp4";
   ASSERT_EQ(run(renderer() + " --quiet --video --from 70s --to 72s --out " + video), 0);
+  // Same arguments, same bytes: no encoder version, date or thread-dependent choice in the file.
+  const std::string again = dir + "/again.mp4";
+  ASSERT_EQ(run(renderer() + " --quiet --video --from 70s --to 72s --out " + again), 0);
+  EXPECT_TRUE(read_file(video) == read_file(again));
+  EXPECT_GT(read_file(video).size(), 10000u);
   std::string probe;
   ASSERT_EQ(run("ffprobe -v error -show_entries stream=codec_type,width,height,nb_frames,duration"
                 " -of default=noprint_wrappers=1 '" +
