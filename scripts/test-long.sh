@@ -43,7 +43,8 @@ cmake -S "$root" -B "$build" >"$logs/configure.log" 2>&1 &&
     make_tone_mp3 send_close_request reliability_fixtures >"$logs/build.log" 2>&1 ||
   { fail "normal build" "$logs/configure.log" "$logs/build.log"; exit 1; }
 cmake -S "$root" -B "$asan_build" -DLUMATIDE_SANITIZE=ON >"$logs/asan-configure.log" 2>&1 &&
-  cmake --build "$asan_build" -j"$jobs" --target lumatide_render gl_finite_check \
+  cmake --build "$asan_build" -j"$jobs" --target lumatide_render gl_finite_check fsound \
+    test_textures fsound_component_test \
     >"$logs/asan-build.log" 2>&1 ||
   { fail "sanitizer build" "$logs/asan-configure.log" "$logs/asan-build.log"; exit 1; }
 echo "built after $(elapsed)"
@@ -96,6 +97,17 @@ for case in texture_variants outside_jpeg textures_missing_each; do
     fail "sanitizer build, $case" "$logs/asan-$case.log"
   fi
 done
+
+# 1c. The JPEG reader's and the sound component's own bad-file cases, built with the sanitizers.
+echo "== JPEG reader and sound component bad-file tests through the sanitizer build"
+if ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
+  ctest --test-dir "$asan_build" -j"$jobs" --output-on-failure \
+  -R 'JpegReader|TextureUpload|TextureSet|BadFileTest|Damage|StreamOpen' \
+  >"$logs/asan-unit.log" 2>&1; then
+  pass "sanitizer build, $(grep -E 'tests passed' "$logs/asan-unit.log") ($(elapsed))"
+else
+  fail "sanitizer build, JPEG reader and sound component tests" "$logs/asan-unit.log"
+fi
 
 # 2. valgrind on the real program: start-up and the first seconds of the timeline.
 echo "== start-up and first seconds under valgrind memcheck"
