@@ -364,21 +364,30 @@ void make_text1(Image& out) {
 
 namespace {
 struct StyleRow {
-  const char* text;  // ends in a space: the wrap seam falls in it
-  Rgb face_top, face_bottom, side;
+  const char* text;                 // ends in a space: the wrap seam falls in it
+  Rgb face_top, face_bottom, side;  // saturated, so layered and glowing uses keep their hue
 };
 constexpr StyleRow kStyleRows[8] = {
-    {"LUMA TIDE ", {1.0f, 0.95f, 0.6f}, {1.0f, 0.45f, 0.05f}, {0.45f, 0.08f, 0.02f}},
-    {"139 BPM ", {0.7f, 0.95f, 1.0f}, {0.15f, 0.45f, 1.0f}, {0.04f, 0.08f, 0.35f}},
-    {"LIGHT WAVE ", {1.0f, 0.7f, 0.8f}, {0.9f, 0.1f, 0.3f}, {0.35f, 0.02f, 0.1f}},
-    {"GL 3D FX ", {0.85f, 1.0f, 0.7f}, {0.2f, 0.8f, 0.3f}, {0.03f, 0.25f, 0.08f}},
-    {"ORANGE SUN ", {1.0f, 0.95f, 0.7f}, {1.0f, 0.6f, 0.1f}, {0.45f, 0.15f, 0.02f}},
-    {"DEEP BLUE ", {0.8f, 0.85f, 1.0f}, {0.4f, 0.3f, 1.0f}, {0.1f, 0.05f, 0.35f}},
-    {"SOUND ON ", {1.0f, 0.9f, 1.0f}, {0.8f, 0.3f, 0.9f}, {0.25f, 0.05f, 0.3f}},
-    {"ZOOM BLUR ", {1.0f, 1.0f, 0.8f}, {1.0f, 0.3f, 0.1f}, {0.4f, 0.05f, 0.02f}},
+    {"LUMA TIDE ", {1.0f, 0.85f, 0.35f}, {1.0f, 0.45f, 0.05f}, {0.45f, 0.08f, 0.02f}},
+    {"139 BPM ", {0.45f, 0.85f, 1.0f}, {0.15f, 0.45f, 1.0f}, {0.04f, 0.08f, 0.35f}},
+    {"LIGHT WAVE ", {1.0f, 0.5f, 0.65f}, {0.9f, 0.1f, 0.3f}, {0.35f, 0.02f, 0.1f}},
+    {"GL 3D FX ", {0.6f, 1.0f, 0.45f}, {0.2f, 0.8f, 0.3f}, {0.03f, 0.25f, 0.08f}},
+    {"ORANGE SUN ", {1.0f, 0.85f, 0.4f}, {1.0f, 0.6f, 0.1f}, {0.45f, 0.15f, 0.02f}},
+    {"DEEP BLUE ", {0.6f, 0.65f, 1.0f}, {0.4f, 0.3f, 1.0f}, {0.1f, 0.05f, 0.35f}},
+    {"SOUND ON ", {1.0f, 0.65f, 1.0f}, {0.8f, 0.3f, 0.9f}, {0.25f, 0.05f, 0.3f}},
+    {"ZOOM BLUR ", {1.0f, 0.9f, 0.5f}, {1.0f, 0.3f, 0.1f}, {0.4f, 0.05f, 0.02f}},
 };
 constexpr int kExtrude = 5;  // texels of depth, toward the bottom right
-constexpr Rgb kStyleGroundTop{0.10f, 0.04f, 0.18f}, kStyleGroundBottom{0.03f, 0.02f, 0.08f};
+// The ground stays near black: the corridor scene sphere-maps this atlas over most of the
+// screen and adds a glow of itself, so only the lettering should carry light.
+constexpr Rgb kStyleGroundTop{0.035f, 0.014f, 0.065f}, kStyleGroundBottom{0.01f, 0.007f, 0.03f};
+constexpr float kStyleGrid = 1.8f;   // the faint pixel grid, relative to the ground
+constexpr float kStyleSide = 0.7f;   // extrusion brightness
+constexpr float kStyleFace = 0.85f;  // face brightness (the bevel highlight is added on top)
+// Small lit studs where the grid meets the row edges, every 32 texels. The one on texel
+// (128, 128) is the flat colour the full-screen use of this atlas opens on.
+constexpr Rgb kStyleStud{0.55f, 0.22f, 0.8f};
+constexpr int kStyleStudStep = 32;
 }  // namespace
 
 void make_3dstylee(Image& out) {
@@ -389,7 +398,13 @@ void make_3dstylee(Image& out) {
     for (int x = 0; x < n; ++x) {
       float v = float(y % row_h) / row_h;
       Rgb c = mix(kStyleGroundTop, kStyleGroundBottom, v);
-      if (x % 8 == 0 || y % 8 == 0) c = c * 1.6f;
+      if (x % 8 == 0 || y % 8 == 0) c = c * kStyleGrid;
+      // Studs: texels 126..129 around each crossing, the inner 2 x 2 brightest.
+      int sx = (x + 2) % kStyleStudStep, sy = (y + 2) % kStyleStudStep;
+      if (sx < 4 && sy < 4) {
+        bool inner = (sx == 1 || sx == 2) && (sy == 1 || sy == 2);
+        c = kStyleStud * (inner ? 1.0f : 0.45f);
+      }
       out.at(x, y) = c;
     }
   for (int r = 0; r < 8; ++r) {
@@ -403,7 +418,7 @@ void make_3dstylee(Image& out) {
     int x0 = m.ink_left + (r * 37) % n, y0 = baseline + m.ink_top;
     // Extrusion: stacked copies from the back, darker further back, then a dark outline.
     for (int d = kExtrude; d >= 1; --d)
-      paint(out, m.coverage, x0 + d, y0 + d, row.side * (1.3f - 0.12f * d), true);
+      paint(out, m.coverage, x0 + d, y0 + d, row.side * (kStyleSide * (1.3f - 0.12f * d)), true);
     // Face: vertical gradient with a bevel lit from the top left (mask gradient).
     Plane soft = m.coverage;
     blur(soft, 1.0f, false);
@@ -418,7 +433,7 @@ void make_3dstylee(Image& out) {
         float gy = sample(soft, i + 0.5f, j + 0.5f - 1, false) -
                    sample(soft, i + 0.5f, j + 0.5f + 1, false);
         float bevel = std::clamp(-(gx + gy) * 1.2f, -0.5f, 0.8f);
-        Rgb col = mix(row.face_top, row.face_bottom, v) * (1.0f + 0.25f * bevel);
+        Rgb col = mix(row.face_top, row.face_bottom, v) * (kStyleFace * (1.0f + 0.25f * bevel));
         col += Rgb{1, 1, 1} * std::max(0.0f, bevel - 0.3f);
         Plane dot = make_plane(1, 1, c);
         paint(out, dot, x0 + i, y0 + j, col, true);
