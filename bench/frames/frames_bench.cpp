@@ -67,8 +67,10 @@ double sample_time(const SceneRange& range, int i, int n) {
 
 void host_frame(double t) {
   draw_frame(static_cast<float>(t));
-  keep_frame();
-  restore_frame();
+  if (previous_frame_read_after(static_cast<float>(t))) {
+    keep_frame();
+    restore_frame();
+  }
 }
 
 double thread_cpu_seconds() {

@@ -36,6 +36,10 @@ void end_host_pass() {
 
 }  // namespace
 
+bool previous_frame_read_after(float demo_time) {
+  return demo_time >= 20.0f && demo_time < 24.0f;
+}
+
 void keep_frame() {
   if (kept_texture == 0) {
     GLint bound = 0;

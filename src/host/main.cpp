@@ -73,10 +73,10 @@ int main(int argc, char** argv) {
       if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) quit_requested = true;
       continue;
     }
-    render_frame();
-    keep_frame();
+    const bool keep = previous_frame_read_after(render_frame());
+    if (keep) keep_frame();
     SDL_GL_SwapBuffers();
-    restore_frame();
+    if (keep) restore_frame();
     if (quit_requested) break;
   }
   SDL_Quit();

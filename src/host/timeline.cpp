@@ -113,11 +113,13 @@ bool draw_frame(float demo_time) {
   return true;
 }
 
-void render_frame() {
+float render_frame() {
   timeval now;
   gettimeofday(&now, nullptr);
-  if (!draw_frame(demo_time_between(clock_origin, now))) {
+  const float demo_time = demo_time_between(clock_origin, now);
+  if (!draw_frame(demo_time)) {
     SDL_Quit();
     exit(0);
   }
+  return demo_time;
 }

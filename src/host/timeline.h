@@ -19,9 +19,9 @@ float demo_time_between(const timeval& origin, const timeval& now);
 // Takes the clock's origin from the wall clock.
 void start_clock();
 
-// Reads the clock and draws one frame into the back buffer; ends the process with status 0
-// once demo_time is above 54.5.
-void render_frame();
+// Reads the clock and draws one frame into the back buffer; returns its demo_time. Ends the
+// process with status 0 once demo_time is above 54.5.
+float render_frame();
 
 // Draws the frame for demo_time exactly as render_frame does once it has read the clock.
 // Returns false, having drawn nothing, when the timeline is over (demo_time above 54.5); the

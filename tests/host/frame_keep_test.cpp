@@ -99,4 +99,16 @@ TEST(FrameKeep, ThePreviousFrameComesBackAfterTheBufferIsClobbered) {
   EXPECT_EQ(glGetError(), GL_NO_ERROR);
 }
 
+TEST(FrameKeep, FramesAreKeptWhereTheNextFrameDrawsOverThem) {
+  // The greetings' trails read the previous picture from demo_time 22 to 24; the frames before
+  // them are kept from 20 on, so a slow frame rate still finds its previous frame.
+  const struct {
+    float demo_time;
+    bool kept;
+  } cases[] = {{0.0f, false},  {19.99f, false}, {20.0f, true},  {21.99f, true}, {22.0f, true},
+               {23.99f, true}, {24.0f, false},  {33.0f, false}, {-5.0f, false}, {54.5f, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(previous_frame_read_after(c.demo_time), c.kept) << c.demo_time;
+}
+
 }  // namespace

@@ -152,7 +152,7 @@ long run(double from, long count, double fps, Progress* progress, Take take) {
     const double t = frame_time(from, k, fps);
     if (!draw_frame(static_cast<float>(t))) break;
     take(k, t);
-    if (keep_frames) {
+    if (keep_frames && previous_frame_read_after(static_cast<float>(t))) {
       keep_frame();
       restore_frame();
     }
