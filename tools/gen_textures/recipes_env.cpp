@@ -178,24 +178,26 @@ constexpr LightPanel kRed5Panels[] = {
     {0, 45, 180, 1.2f, kOrange * 0.6f, 0.6f},
 };
 
-// red6envi: a blazing sunset, the sun on the horizon under banks of cloud.
+// red6envi: a blazing sunset, the sun on the horizon under banks of cloud. Sky, ground and
+// clouds are kept deep so the light sits in the sun, the horizon and the panel: the zoom-glow
+// scene adds a blurred copy of this reflection over itself.
 constexpr EnvLook kRed6Look{.zenith = Rgb{0.12f, 0.01f, 0.04f},
-                            .sky_horizon = Rgb{1.0f, 0.5f, 0.12f},
-                            .ground_horizon = Rgb{0.45f, 0.06f, 0.02f},
+                            .sky_horizon = Rgb{0.6f, 0.2f, 0.04f},
+                            .ground_horizon = Rgb{0.22f, 0.025f, 0.008f},
                             .nadir = kBlack,
-                            .horizon_glow = kHot * 1.2f,
+                            .horizon_glow = kHot * 1.0f,
                             .horizon_width = 0.08f,
                             .grid = kBlack,
                             .grid_spacing = 0,
                             .grid_line = 0,
-                            .cloud = Rgb{0.55f, 0.08f, 0.05f},
+                            .cloud = Rgb{0.3f, 0.04f, 0.025f},
                             .cloud_scale = 1.8f,
                             .cloud_cover = -0.05f,
                             .sun = kHot * 3.0f,
                             .sun_azimuth = 10,
                             .sun_elevation = 3,
                             .sun_size_deg = 7,
-                            .sun_halo_deg = 25,
+                            .sun_halo_deg = 18,
                             .lamp = kBlack,
                             .lamp_count = 0,
                             .lamp_elevation = 0,
@@ -292,17 +294,24 @@ namespace {
 
 // watenvi: looking up through rippling water. Caustic threads are where neighbouring Worley
 // cells meet (F2 - F1 small); a bright sky window sits overhead, light shafts fall below.
+// The water itself is deep and dark: it is the backdrop of a scene that adds a glow over
+// everything, so the light is in the threads.
 struct WaterLook {
   Rgb deep, shallow, caustic, sky;
   float caustic_scale, thread_width;
+  float thread_gain, fine_gain, sky_gain, shaft_gain;
   uint32_t seed;
 };
-constexpr WaterLook kWater{Rgb{0.0f, 0.05f, 0.10f},
-                           Rgb{0.05f, 0.35f, 0.45f},
+constexpr WaterLook kWater{Rgb{0.0f, 0.02f, 0.05f},
+                           Rgb{0.015f, 0.12f, 0.18f},
                            Rgb{0.6f, 1.0f, 0.95f},
                            Rgb{0.85f, 1.0f, 1.0f},
                            3.2f,
                            0.09f,
+                           0.55f,
+                           0.18f,
+                           0.4f,
+                           0.12f,
                            81};
 
 Rgb shade_water(const WaterLook& w, Vec3 d) {
@@ -316,12 +325,13 @@ Rgb shade_water(const WaterLook& w, Vec3 d) {
   float thread = smoothstep(w.thread_width, 0.0f, h.f2 - h.f1);
   CellHit fine = cellular3(p * 2.3f + warp, w.seed + 9);
   float thread2 = smoothstep(w.thread_width * 0.8f, 0.0f, fine.f2 - fine.f1);
-  c += w.caustic * (0.75f * thread + 0.3f * thread2) * (0.4f + 0.6f * smoothstep(-0.6f, 0.8f, up));
+  c += w.caustic * (w.thread_gain * thread + w.fine_gain * thread2) *
+       (0.4f + 0.6f * smoothstep(-0.6f, 0.8f, up));
   // The sky window (Snell's cone) overhead and a few light shafts.
-  c += w.sky * (0.7f * smoothstep(0.88f, 0.98f, up));
+  c += w.sky * (w.sky_gain * smoothstep(0.88f, 0.98f, up));
   float az = std::atan2(d.x, d.z);
   float shafts = std::pow(0.5f + 0.5f * std::sin(az * 7 + 2 * fbm3(d * 2.0f, 2, 0.5f, w.seed)), 6);
-  c += w.caustic * (0.25f * shafts * smoothstep(-0.2f, 0.7f, up));
+  c += w.caustic * (w.shaft_gain * shafts * smoothstep(-0.2f, 0.7f, up));
   return c;
 }
 
