@@ -337,15 +337,15 @@ Rgb shade_water(const WaterLook& w, Vec3 d) {
 
 // crysenvi: a glassy surrounding broken into flat facets. Each Worley cell of the direction
 // sphere shows one flat tint taken at its own position in a pastel sky, and the facet edges
-// catch bright lines.
+// catch bright lines. Deep tints: the closing scene adds the map over itself and its glow.
 struct CrystalLook {
   Rgb low, mid, high, edge;
   float facet_scale, edge_width;
   uint32_t seed;
 };
-constexpr CrystalLook kCrystal{Rgb{0.12f, 0.06f, 0.32f},
-                               Rgb{0.15f, 0.38f, 0.52f},
-                               Rgb{0.5f, 0.42f, 0.65f},
+constexpr CrystalLook kCrystal{Rgb{0.09f, 0.045f, 0.24f},
+                               Rgb{0.13f, 0.33f, 0.45f},
+                               Rgb{0.42f, 0.36f, 0.55f},
                                Rgb{0.9f, 0.95f, 1.0f},
                                3.0f,
                                0.06f,
@@ -363,7 +363,7 @@ Rgb shade_crystal(const CrystalLook& k, Vec3 d) {
   c = c * (0.9f + 0.25f * smoothstep(0.0f, 0.6f, h.f1));
   // Glass darkens toward grazing angles: the facets facing the viewer carry the tint.
   c = c * (0.3f + 0.7f * smoothstep(0.2f, 0.95f, d.z));
-  c += k.edge * (0.35f * smoothstep(k.edge_width, 0.0f, h.f2 - h.f1));
+  c += k.edge * (0.3f * smoothstep(k.edge_width, 0.0f, h.f2 - h.f1));
   return c;
 }
 

@@ -173,7 +173,7 @@ void make_noise3(Image& out) {
     float n = 0.5f + 0.5f * fbm2(u, v, kNoiseValue);
     CellHit cell = cellular2(u, v, 16, 133);
     float spark = smoothstep(0.25f, 0.0f, cell.f1) * hash_unit(int32_t(cell.id), 0, 0, 134);
-    float value = 0.05f + 0.45f * n * n + 0.3f * spark;
+    float value = 0.045f + 0.38f * n * n + 0.3f * spark;  // dim body, sparks kept
     return ramp(kNoiseHues, 6, h) * value;
   });
 }
