@@ -490,7 +490,8 @@ TEST(MeshShapes, EyeClearances) {
     int list;
     double lo, hi;
   };
-  for (Band b : {Band{14, 45, 65}, Band{15, 68, 82}}) {
+  // Mesh 4: the tumble camera travels at radius 50 inside the cage.
+  for (Band b : {Band{4, 45, 55}, Band{14, 45, 65}, Band{15, 68, 82}}) {
     const MeshData& m = mesh_by_list(b.list);
     for (int i = 0; i < m.vertex_count; ++i) {
       double r = length(position(m, i));

@@ -5,15 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-
-double smoothstep(double e0, double e1, double x) {
-  double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
-  return t * t * (3 - 2 * t);
-}
 
 // A bump of height 1 in direction `axis`, falling off over `width` (cosine distance).
 double bump(V3 d, V3 axis, double width) {
@@ -310,16 +306,21 @@ Mesh mesh_14() {
   return m;
 }
 
-// Mesh 15: five nested closed shells, each bumpy in its own radial band.
+// Mesh 15: five nested closed shells. The four inner ones are urchins, a small core with thin
+// spikes reaching across their radial band, so that looking through the middle crosses few
+// surfaces; the outer spiky shell sets the extents.
 struct Shell {
   int freq, vertices;
-  double inner, outer;  // radial band
-  double yaw, pitch;    // turn of the bump pattern
-  int kind;             // 0: bumps on the axes, 1: bumps on the diagonals
+  double core, tip;   // radius of the core and of the spike tips
+  int spikes;         // spike directions, evenly spread
+  double width;       // angular falloff of a spike (cosine distance)
+  double yaw, pitch;  // turn of the spike pattern
+  bool outer;
 };
 constexpr Shell shells[5] = {
-    {4, 185, 8.6, 19, 0.4, 0.3, 1},    {6, 400, 26, 39, 1.1, 0.7, 0}, {8, 700, 46, 63, 0.2, 1.3, 1},
-    {11, 1300, 87, 90.5, 0.8, 0.2, 0}, {13, 1900, 0, 0, 0, 0, 2},
+    {4, 185, 9, 19, 6, 0.004, 0.4, 0.3, false},   {6, 400, 10, 40, 8, 0.004, 1.1, 0.7, false},
+    {8, 700, 11, 63, 10, 0.004, 0.2, 1.3, false}, {11, 1300, 12, 66, 12, 0.004, 0.8, 0.2, false},
+    {13, 1900, 0, 0, 0, 0, 0, 0, true},
 };
 
 // The outer spiky shell: about 93 along y, 100-109 along x and z, 128 at the diagonal spikes.
@@ -334,13 +335,16 @@ Mesh mesh_15() {
   Mesh all;
   for (const Shell& s : shells) {
     std::array<V3, 3> turn = rotation(s.yaw, s.pitch, 0);
+    std::vector<V3> dirs;
+    for (int i = 0; i < s.spikes; ++i) {
+      double y = 1 - 2 * (i + 0.5) / s.spikes, r = std::sqrt(1 - y * y), a = i * 2.399963229728653;
+      dirs.push_back(rotate(turn, V3{r * std::cos(a), y, r * std::sin(a)}));
+    }
     Mesh m = radial_shape(s.freq, s.vertices, rotation(0, 0, 0), [&](V3 d) {
-      if (s.kind == 2) return outer_shell_radius(d);
-      V3 e = rotate(turn, d);
-      double x2 = e.x * e.x, y2 = e.y * e.y, z2 = e.z * e.z;
-      double w = s.kind == 0 ? (x2 * x2 + y2 * y2 + z2 * z2 - 1.0 / 3) * 1.5
-                             : std::pow(27 * x2 * y2 * z2, 2);
-      return s.inner + (s.outer - s.inner) * std::clamp(w, 0.0, 1.0);
+      if (s.outer) return outer_shell_radius(d);
+      double w = 0;
+      for (V3 a : dirs) w = std::max(w, std::exp(-(1 - dot(d, a)) / s.width));
+      return s.core + (s.tip - s.core) * w;
     });
     orient_outward(m);
     int base = int(all.p.size());
@@ -426,15 +430,23 @@ Mesh mesh_2() {
   return finish(m, t.extent);
 }
 
-// Mesh 4: a cage, the frame of a turned cuboctahedron with its struts slightly bowed toward
-// the centre. Three of its twelve nodes, 120 degrees apart, grow roots that reach inwards;
-// their depth is chosen so that the innermost point lies 22 from the centre.
+// Mesh 4: a cage of slender struts, the frame of a turned, slightly irregular cuboctahedron,
+// kept compact (clear of radius 57, where the eye of the tumble scene travels, and not much
+// beyond it) so that, seen from outside, its plain white copy at 0.8 covers little of the
+// screen. Six thin spikes reach out to the box faces and set the extents (one of them to
+// radius 115); three needles hang from nodes toward the centre, their depth chosen so that
+// the innermost point lies 22 from it.
 struct CageShape {
-  double inset, inner_scale;
-  double wobble;  // irregularity of the node radii
-  double bow;     // relative dip of the strut middles
+  double inset, inner_scale;  // hole rims inset toward the face centres; radial strut depth
+  double wobble;              // irregularity of the node radii
+  double clear;               // smallest radius of the frame itself, model units
+  double root_width;          // reach of a needle's base, relative to its radius
+  double spike_width;         // reach of a spike's base, model units
 };
-constexpr CageShape cage = {0.12, 0.9, 0.06, 0.12};
+constexpr CageShape cage = {0.03, 0.98, 0.06, 57, 0.09, 6};
+// Spike tips on the six faces of the box; the one below reaches radius 115.
+constexpr V3 cage_spikes[6] = {{110.9, 9, -6},   {-102.6, -5, 8}, {6, 86.5, 7},
+                               {18, -111.9, 19}, {-7, 4, 98.3},   {5, -8, -82.0}};
 constexpr int cage_roots[3] = {0, 6, 11};
 
 // The turn of the cuboctahedron that best lines nodes up with the six box faces, each
@@ -513,33 +525,72 @@ Mesh mesh_4() {
       std::fprintf(stderr, "gen_meshes: mesh 4 face search failed\n");
       std::exit(1);
     }
-  std::vector<V3> nodes;
-  for (V3 p : v) nodes.push_back(normalized(p));
-  auto cage_with_roots = [&](double root_scale) {
-    std::vector<double> scale(v.size(), cage.inner_scale);
-    for (int r : cage_roots) scale[r] = root_scale;
-    QuadMesh q = polyhedron_frame(v, faces, cage.inset, scale, {0, 0, 0});
-    for (int i = 0; i < 2; ++i) q = catmull_clark(q);
-    Mesh m = triangulate(q);
-    orient_outward(m);
-    split_to_count(m, t.vertices);
-    smooth(m, 2);
-    for (V3& p : m.p) {
-      V3 d = normalized(p);
-      double nearest = -1;
-      for (V3 n : nodes) nearest = std::max(nearest, dot(d, n));
-      // 0 at a node, 1 at the middle of a strut (30 degrees from both ends).
-      p = p * (1 - cage.bow * smoothstep(1.0, std::cos(pi / 6), nearest));
+  // Every edge gets a midpoint node on the sphere, so that the single subdivision step
+  // rounds the hole corners only a little and the struts stay slender.
+  std::map<std::pair<int, int>, int> midpoint;
+  for (auto& f : faces) {
+    std::vector<int> loop;
+    for (size_t j = 0; j < f.size(); ++j) {
+      int a = f[j], b = f[(j + 1) % f.size()];
+      auto key = std::minmax(a, b);
+      auto it = midpoint.find(key);
+      if (it == midpoint.end()) {
+        v.push_back(normalized(v[a] + v[b]) * ((length(v[a]) + length(v[b])) / 2));
+        it = midpoint.emplace(key, int(v.size()) - 1).first;
+      }
+      loop.push_back(a);
+      loop.push_back(it->second);
+    }
+    f = loop;
+  }
+  QuadMesh q =
+      polyhedron_frame(v, faces, cage.inset, std::vector<double>(v.size(), cage.inner_scale), {});
+  q = catmull_clark(q);
+  Mesh frame = triangulate(q);
+  orient_outward(frame);
+  split_to_count(frame, t.vertices);
+  smooth(frame, 2);
+  const double scale = cage.clear / min_radius(frame);
+  for (V3& p : frame.p) p = p * scale;
+  auto cage_with_roots = [&](double root_depth) {
+    Mesh m = frame;
+    // A needle: the inner-wall point under the node and the few points around it are drawn
+    // toward the centre, the tip by `root_depth` of its radius.
+    for (int r : cage_roots) {
+      V3 n = normalized(v[r]);
+      int tip = -1;
+      for (int i = 0; i < int(m.p.size()); ++i)
+        if (dot(normalized(m.p[i]), n) > std::cos(0.08) &&
+            (tip < 0 || length(m.p[i]) < length(m.p[tip])))
+          tip = i;
+      V3 base = m.p[tip];
+      for (V3& p : m.p) {
+        double d = length(p - base) / (cage.root_width * length(base));
+        if (d < 1) p = p * (1 - root_depth * (1 - d) * (1 - d));
+      }
+    }
+    // A spike: the outermost point toward the tip, and the points around it, are drawn out
+    // to the tip.
+    for (V3 tip : cage_spikes) {
+      V3 n = normalized(tip);
+      int top = 0;
+      for (int i = 0; i < int(m.p.size()); ++i)
+        if (dot(m.p[i], n) > dot(m.p[top], n)) top = i;
+      V3 base = m.p[top];
+      for (V3& p : m.p) {
+        double d = length(p - base) / cage.spike_width;
+        if (d < 1) p = p + (tip - base) * ((1 - d) * (1 - d));
+      }
     }
     fit_extents(m, t.extent);
     return m;
   };
-  double lo = 0.05, hi = cage.inner_scale;
+  double lo = 0, hi = 0.95;
   for (int i = 0; i < 24; ++i) {
     double mid = (lo + hi) / 2;
-    (min_radius(cage_with_roots(mid)) < 22 ? lo : hi) = mid;
+    (min_radius(cage_with_roots(mid)) < 22 ? hi : lo) = mid;
   }
-  return finish(cage_with_roots(hi), t.extent);
+  return finish(cage_with_roots(lo), t.extent);
 }
 
 }  // namespace
