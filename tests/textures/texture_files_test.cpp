@@ -412,6 +412,11 @@ TEST(TextureFiles, BrightnessSuitsHowEachImageIsLayered) {
       {"noise3.jpg", 0.06f, 0.3f},     // mid-dark, added on 276 cubes
       {"kounos.jpg", 0.12f, 0.45f},    // moderate: opaque backdrop and added strips
       {"crysenvi.jpg", 0.12f, 0.45f},  // multiplied in one scene, added in layers in two
+      // Sphere maps that a scene adds a glow of over themselves: a brighter file turns the
+      // frame flat white.
+      {"3dstylee.jpg", 0.1f, 0.26f},   // near-black ground, bright lettering
+      {"red6envi.jpg", 0.15f, 0.36f},  // deep sunset, light in the sun and the horizon
+      {"watenvi.jpg", 0.06f, 0.25f},   // dark water, light in the caustic threads
   };
   for (const Range& r : ranges) {
     const Decoded& d = texture(r.name);
