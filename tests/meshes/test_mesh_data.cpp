@@ -509,6 +509,52 @@ TEST(MeshShapes, EyeClearances) {
   EXPECT_GE(nearest, 5);
 }
 
+// True when the ray o + s d (s > 0) crosses the triangle a, b, c.
+bool ray_hits(P3 o, P3 d, P3 a, P3 b, P3 c) {
+  P3 e1 = b - a, e2 = c - a, h = cross(d, e2);
+  double det = dot(e1, h);
+  if (std::abs(det) < 1e-12) return false;
+  P3 s = o - a;
+  double u = dot(s, h) / det;
+  if (u < 0 || u > 1) return false;
+  P3 q = cross(s, e1);
+  double v = dot(d, q) / det;
+  return v >= 0 && u + v <= 1 && dot(e2, q) / det > 0;
+}
+
+// The zoom-glow scene views mesh 4 from 150 units, draws a plain white copy at 0.8 inside it
+// and blurs both into a strong glow: a cage that fills much of the view (or lets much of the
+// white copy show) saturates the frame. Rays over the cone that holds the bounding sphere,
+// from the six axis directions: the cage and its white copy together must stay sparse.
+TEST(MeshShapes, CageIsSparseSeenFromTheZoomCamera) {
+  const MeshData& m = mesh_by_list(4);
+  const P3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  const int n = 32;
+  const double reach = std::tan(std::asin(115.0 / 150.0));
+  int rays = 0, hits = 0;
+  for (P3 w : axes) {
+    P3 side = std::abs(w.y) < 0.9 ? P3{0, 1, 0} : P3{1, 0, 0};
+    P3 u = normalized(cross(w, side)), v = cross(w, u);
+    P3 eye = w * 150.0;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        double x = reach * (2 * (i + 0.5) / n - 1), y = reach * (2 * (j + 0.5) / n - 1);
+        if (x * x + y * y > reach * reach) continue;
+        P3 d = normalized(w * -1.0 + u * x + v * y);
+        ++rays;
+        for (int k = 0; k < m.index_count; k += 3) {
+          P3 a = position(m, int(m.indices[k])), b = position(m, int(m.indices[k + 1])),
+             c = position(m, int(m.indices[k + 2]));
+          if (ray_hits(eye, d, a, b, c) || ray_hits(eye * 1.25, d, a, b, c)) {
+            ++hits;
+            break;
+          }
+        }
+      }
+  }
+  EXPECT_LT(double(hits) / rays, 0.2) << hits << " of " << rays << " rays hit";
+}
+
 // Mesh 18, drawn 1.1 times larger, is the shell around mesh 17.
 TEST(MeshShapes, EnlargedShellEnclosesTheCore) {
   const MeshData& core = mesh_by_list(17);
