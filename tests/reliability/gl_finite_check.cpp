@@ -387,8 +387,8 @@ void glCallList(GLuint list) {
 void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
   static const auto next = real<void (*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
   check_matrices("glDrawElements", CALLER);
-  static GLint vertex_size = 0;
   static const auto get_integerv = real<void (*)(GLenum, GLint*)>("glGetIntegerv");
+  GLint vertex_size = 0;
   get_integerv(GL_VERTEX_ARRAY_SIZE, &vertex_size);
   FloatArray positions, normals;
   const bool with_positions =
