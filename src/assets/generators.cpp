@@ -3,8 +3,10 @@
 // every float-to-int conversion truncates toward zero.
 #include "assets/generators.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 unsigned char image_scratch[256 * 256 * 3];
 std::uint16_t radial_field[256 * 256];  // written once by build_tables
@@ -28,18 +30,25 @@ int lcg_next() {
 }
 
 // Base grey: a quarter black, a quarter 0..252 in steps of 4, half white; then shifted by
-// (0.5 - darkness) * 512 grey levels.
+// (0.5 - darkness) * 512 grey levels. The base takes only 256 values (64 are distinct), so the
+// shifted grey of each is worked out once per call; the generator state stays in a register for
+// the loop (the byte stores could alias the static) and is written back once.
 void fill_noise(float darkness) {
   const double shift = (0.5 - double(darkness)) * 512.0;
-  for (int k = 0; k < 128 * 128; ++k) {
-    const int base = clamp_u8((lcg_next() >> 7) * 4 - 256);
+  unsigned char grey_of[256];
+  for (int r = 0; r < 256; ++r) {
+    const int base = clamp_u8(r * 4 - 256);
     // Clamped before the conversion, which is then clamp_u8(truncate(...)) for any darkness.
     const double value = base + shift;
-    const unsigned char grey = static_cast<unsigned char>(!(value > 0.0)   ? 0
-                                                          : value >= 255.0 ? 255
-                                                                           : int(value));
+    grey_of[r] = static_cast<unsigned char>(!(value > 0.0) ? 0 : value >= 255.0 ? 255 : int(value));
+  }
+  std::uint32_t state = lcg_state;
+  for (int k = 0; k < 128 * 128; ++k) {
+    state *= 0x81928563u;
+    const unsigned char grey = grey_of[state >> 24];  // (top 15 bits) >> 7
     image_scratch[3 * k] = image_scratch[3 * k + 1] = image_scratch[3 * k + 2] = grey;
   }
+  lcg_state = state;
 }
 
 // radial_field: a peak of 65535 at (128, 128) falling by 300 per pixel, crossed by a diagonal
@@ -91,21 +100,44 @@ void render_plasma(unsigned char* buffer, float t) {
     k = std::int32_t((2.0 - r * r * r) * 16384.0);
   }
   const std::int32_t neg_p = negate(p), neg_q = negate(q);
+  // The inner look-ups depend on the column only; the sine table is repeated once so that an
+  // index of two 12-bit parts needs no mask.
+  static std::uint16_t sine_twice[8192];
+  for (int i = 0; i < 4096; ++i) sine_twice[i] = sine_twice[i + 4096] = sine_table[i];
+  unsigned inner_a[256], inner_b[256], inner_c[256];
+  for (std::int32_t x = 0; x < 256; ++x) {
+    inner_a[x] = sine_at(15 * x + (neg_p >> 7)) & 0xFFF;
+    inner_b[x] = sine_at(30 * x + (q >> 8)) & 0xFFF;
+    inner_c[x] = sine_at(22 * x + (neg_q >> 9)) & 0xFFF;
+  }
+  // h = truncate((v - 16384) * 1.5 + k) clamped to 16 bits, then h >> 7 clamped to 8 bits.
+  // (v - 16384) * 1.5 + k is (3v - 49152 + 2k) / 2 exactly; truncation and the clamp at 0 make
+  // every negative numerator 0, and for the rest (n / 2) >> 7 == n >> 8, so the grey is
+  // clamp_u8((3v + lift) >> 8) with the arithmetic shift.
+  // (k is far below -2^20 only for an infinite t; every grey is 0 then, as before.)
+  const int lift = 2 * std::max(k, std::int32_t(-(1 << 20))) - 49152;
   for (std::int32_t y = 0; y < 256; ++y) {
-    const int m = sine_at(25 * y + (neg_q >> 6));
-    const int o = sine_at(22 * y + (neg_p >> 6));
-    const int n = sine_at(15 * y + (q >> 7));
+    const unsigned m = sine_at(25 * y + (neg_q >> 6)) & 0xFFF;
+    const unsigned o = sine_at(22 * y + (neg_p >> 6)) & 0xFFF;
+    const unsigned n = sine_at(15 * y + (q >> 7)) & 0xFFF;
     const std::uint16_t* field = &radial_field[y * 256];
-    unsigned char* out = &buffer[y * 256 * 3];
-    for (std::int32_t x = 0; x < 256; ++x) {
-      const int a = sine_at(sine_at(15 * x + (neg_p >> 7)) + m);
-      const int b = sine_at(sine_at(30 * x + (q >> 8)) + o);
-      const int c = sine_at(sine_at(22 * x + (neg_q >> 9)) + n);
-      int v = field[x] - ((a + b + c) >> 3);
+    // The dependent look-ups first, then the arithmetic on the whole row (which vectorises).
+    int sum[256];
+    for (int x = 0; x < 256; ++x)
+      sum[x] = sine_twice[inner_a[x] + m] + sine_twice[inner_b[x] + o] + sine_twice[inner_c[x] + n];
+    unsigned char row[256];
+    for (int x = 0; x < 256; ++x) {
+      int v = field[x] - (sum[x] >> 3);
       if (v < 0) v = 0;
-      const int h = clamp_u16(int((v - 16384) * 1.5 + k));
-      const unsigned char grey = static_cast<unsigned char>(clamp_u8(h >> 7));
-      out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey;
+      row[x] = static_cast<unsigned char>(clamp_u8((3 * v + lift) >> 8));
     }
+    // Four equal bytes per pixel, each store's last byte overwritten by the next pixel; the
+    // row's last pixel is stored bytewise so nothing is written past the image.
+    unsigned char* out = &buffer[y * 256 * 3];
+    for (int x = 0; x < 255; ++x) {
+      const std::uint32_t grey4 = row[x] * 0x01010101u;
+      std::memcpy(out + 3 * x, &grey4, 4);
+    }
+    out[765] = out[766] = out[767] = row[255];
   }
 }
