@@ -318,19 +318,21 @@ struct Shell {
   bool outer;
 };
 constexpr Shell shells[5] = {
-    {4, 185, 9, 19, 6, 0.004, 0.4, 0.3, false},   {6, 400, 10, 40, 8, 0.004, 1.1, 0.7, false},
-    {8, 700, 11, 63, 10, 0.004, 0.2, 1.3, false}, {11, 1300, 12, 66, 12, 0.004, 0.8, 0.2, false},
-    {13, 1900, 0, 0, 0, 0, 0, 0, true},
+    {4, 185, 9, 19, 6, 0.004, 0.4, 0.3, false},
+    {6, 400, 10, 40, 8, 0.004, 1.1, 0.7, false},
+    {8, 700, 11, 63, 10, 0.004, 0.2, 1.3, false},
+    {15, 2300, 12, 66, 12, 0.004, 0.8, 0.2, false},
+    {9, 900, 0, 0, 0, 0, 0, 0, true},
 };
 
 // The outer spiky shell: about 93 along y, 100-109 along x and z, 128 at the diagonal spikes.
-double outer_shell_radius(V3 d) {
+double outer_shell_radius(V3 d, double spike_height) {
   double x2 = d.x * d.x, y2 = d.y * d.y, z2 = d.z * d.z;
   double spikes = std::pow(27 * x2 * y2 * z2, 3);
-  return 80 + 13 * (x2 * x2 + y2 * y2 + z2 * z2) + 12 * (1 - y2) + 35.7 * spikes;
+  return 80 + 13 * (x2 * x2 + y2 * y2 + z2 * z2) + 12 * (1 - y2) + spike_height * spikes;
 }
 
-Mesh mesh_15() {
+Mesh nested_shells(double spike_height) {
   const MeshTarget& t = mesh_targets[9];
   Mesh all;
   for (const Shell& s : shells) {
@@ -341,7 +343,7 @@ Mesh mesh_15() {
       dirs.push_back(rotate(turn, V3{r * std::cos(a), y, r * std::sin(a)}));
     }
     Mesh m = radial_shape(s.freq, s.vertices, rotation(0, 0, 0), [&](V3 d) {
-      if (s.outer) return outer_shell_radius(d);
+      if (s.outer) return outer_shell_radius(d, spike_height);
       double w = 0;
       for (V3 a : dirs) w = std::max(w, std::exp(-(1 - dot(d, a)) / s.width));
       return s.core + (s.tip - s.core) * w;
@@ -354,6 +356,17 @@ Mesh mesh_15() {
   fit_extents(all, t.extent);
   round_to_float(all);
   return all;
+}
+
+// The spikes of the outer shell are tuned so that, after the box fit, the farthest vertex
+// lies at radius 128.
+Mesh mesh_15() {
+  double lo = 20, hi = 50;
+  for (int i = 0; i < 30; ++i) {
+    double mid = (lo + hi) / 2;
+    (max_radius(nested_shells(mid)) > 128 ? hi : lo) = mid;
+  }
+  return nested_shells(lo);
 }
 
 // Mesh 17: a knobbly core, a few round lobes on a sphere, the largest toward -z.
