@@ -318,11 +318,9 @@ struct Shell {
   bool outer;
 };
 constexpr Shell shells[5] = {
-    {4, 185, 9, 19, 6, 0.004, 0.4, 0.3, false},
-    {6, 400, 10, 40, 8, 0.004, 1.1, 0.7, false},
-    {8, 700, 11, 63, 10, 0.004, 0.2, 1.3, false},
-    {15, 2300, 12, 66, 12, 0.004, 0.8, 0.2, false},
-    {9, 900, 0, 0, 0, 0, 0, 0, true},
+    {4, 185, 9, 19, 6, 0.004, 0.4, 0.3, false},   {6, 400, 10, 40, 8, 0.004, 1.1, 0.7, false},
+    {8, 700, 11, 63, 10, 0.004, 0.2, 1.3, false}, {11, 1300, 87, 90.5, 0, 0, 0.8, 0.2, false},
+    {13, 1900, 0, 0, 0, 0, 0, 0, true},
 };
 
 // The outer spiky shell: about 93 along y, 100-109 along x and z, 128 at the diagonal spikes.
@@ -344,6 +342,12 @@ Mesh nested_shells(double spike_height) {
     }
     Mesh m = radial_shape(s.freq, s.vertices, rotation(0, 0, 0), [&](V3 d) {
       if (s.outer) return outer_shell_radius(d, spike_height);
+      if (s.spikes == 0) {
+        // A thin band shell, bumps along the turned axes.
+        V3 e = rotate(turn, d);
+        double w = (std::pow(e.x, 4) + std::pow(e.y, 4) + std::pow(e.z, 4) - 1.0 / 3) * 1.5;
+        return s.core + (s.tip - s.core) * std::clamp(w, 0.0, 1.0);
+      }
       double w = 0;
       for (V3 a : dirs) w = std::max(w, std::exp(-(1 - dot(d, a)) / s.width));
       return s.core + (s.tip - s.core) * w;
