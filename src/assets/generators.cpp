@@ -55,13 +55,20 @@ void fill_noise(float darkness) {
 // wave of period 100 pixels (shifted by phase), a vertical wave of period 300 rows and a
 // horizontal wave of period 320 columns. sine_table: 32768 + 32767 cos(2 pi k / 4096), 1..65535.
 void build_tables(float phase) {
+  // Each wave depends on one of i + j, i or j only: worked out once per value, with the same
+  // expressions, and summed in the same order as per pixel.
+  double diagonal[511], vertical[256], horizontal[256];
+  for (int s = 0; s < 511; ++s)
+    diagonal[s] = 4096.0 + 4096.0 * std::sin(s * 0.06283185307179587 + phase);
+  for (int i = 0; i < 256; ++i) {
+    vertical[i] = 4096.0 + 4096.0 * std::sin(i * 0.020943951023931956);
+    horizontal[i] = 2048.0 + 2048.0 * std::sin(i * 0.019634954084936207);
+  }
   for (int i = 0; i < 256; ++i)
     for (int j = 0; j < 256; ++j) {
       const double di = 128 - i, dj = 128 - j;
-      const double value = 65535.0 - 300.0 * std::sqrt(dj * dj + di * di) -
-                           (4096.0 + 4096.0 * std::sin((i + j) * 0.06283185307179587 + phase)) -
-                           (4096.0 + 4096.0 * std::sin(i * 0.020943951023931956)) +
-                           (2048.0 + 2048.0 * std::sin(j * 0.019634954084936207));
+      const double value = 65535.0 - 300.0 * std::sqrt(dj * dj + di * di) - diagonal[i + j] -
+                           vertical[i] + horizontal[j];
       radial_field[i * 256 + j] = static_cast<std::uint16_t>(clamp_u16(int(value)));
     }
   for (int k = 0; k < 4096; ++k)

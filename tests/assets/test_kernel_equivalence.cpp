@@ -130,6 +130,24 @@ TEST(PlasmaEquivalence, ImagesMatchThePlainFormula) {
   build_tables(11.4f);
 }
 
+TEST(TablesEquivalence, RadialFieldMatchesThePlainFormula) {
+  for (float phase : {11.4f, 0.0f, -2.5f, 1000.25f}) {
+    build_tables(phase);
+    int differing = 0;
+    for (int i = 0; i < 256; ++i)
+      for (int j = 0; j < 256; ++j) {
+        const double di = 128 - i, dj = 128 - j;
+        const double value = 65535.0 - 300.0 * std::sqrt(dj * dj + di * di) -
+                             (4096.0 + 4096.0 * std::sin((i + j) * 0.06283185307179587 + phase)) -
+                             (4096.0 + 4096.0 * std::sin(i * 0.020943951023931956)) +
+                             (2048.0 + 2048.0 * std::sin(j * 0.019634954084936207));
+        differing += radial_field[i * 256 + j] != clamp_u16(int(value));
+      }
+    EXPECT_EQ(differing, 0) << "phase " << phase;
+  }
+  build_tables(11.4f);
+}
+
 // ---- time curves ----
 
 float plain_int_part(float x) {
