@@ -460,7 +460,7 @@ struct CageShape {
   double root_width;          // reach of a needle's base, relative to its radius
   double spike_width;         // reach of a spike's base, model units
 };
-constexpr CageShape cage = {0.03, 0.98, 0.06, 57, 0.09, 6};
+constexpr CageShape cage = {0.15, 0.92, 0.06, 57, 0.09, 6};
 // Spike tips on the six faces of the box; the one below reaches radius 115.
 constexpr V3 cage_spikes[6] = {{110.9, 9, -6},   {-102.6, -5, 8}, {6, 86.5, 7},
                                {18, -111.9, 19}, {-7, 4, 98.3},   {5, -8, -82.0}};
