@@ -459,9 +459,11 @@ bool surely_no_audio_output() {
   // ALSA configuration: a system or user file, or plug-in defaults (PulseAudio, PipeWire, ...).
   const char* home = getenv("HOME");
   const char* config_home = getenv("XDG_CONFIG_HOME");
-  if (path_exists("/etc/asound.conf") || exists_in(home, ".asoundrc") ||
-      exists_in(home, ".config/alsa/asoundrc") || exists_in(config_home, "alsa/asoundrc") ||
-      has_entry("/etc/alsa/conf.d", "") || has_entry("/usr/share/alsa/alsa.conf.d", ""))
+  if (path_exists("/etc/asound.conf") || path_exists("/usr/etc/asound.conf") ||
+      has_entry("/usr/etc/alsa/conf.d", "") || has_entry("/var/lib/alsa/conf.d", "") ||
+      exists_in(home, ".asoundrc") || exists_in(home, ".config/alsa/asoundrc") ||
+      exists_in(config_home, "alsa/asoundrc") || has_entry("/etc/alsa/conf.d", "") ||
+      has_entry("/usr/share/alsa/alsa.conf.d", ""))
     return false;
   // Sound server sockets, in every place the client libraries look.
   char user_dir[64];
