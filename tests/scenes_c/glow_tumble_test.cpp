@@ -145,21 +145,24 @@ INSTANTIATE_TEST_SUITE_P(Cut, GlowTumbleFlash,
                                            FlashCase{2.25f, 0}, FlashCase{3.0f, 0}));
 
 // The flash at the cut lifts every pixel by half; a quarter unit later the cage's holes are
-// dark again, but the soft glow leaves almost no pixel fully black.
+// dark again, but the soft glow lights most of the holes that are black without it.
 TEST_F(GlowTumble, TheCutFlashesOnceAndTheGlowFillsTheHoles) {
   const Frame cut = draw_scene(scene_glow_tumble, 2.0f);
   EXPECT_GE(min_channel(cut), 126);
   const Frame later = draw_scene(scene_glow_tumble, 2.5f, frame_name("glow", 2.5f));
   EXPECT_LT(min_channel(later), 100);
   const long total = long(later.width) * later.height;
-  EXPECT_GT(lit_pixels(later, 0), total * 95 / 100);
+  const long lit_with_glow = lit_pixels(later, 0);
+  EXPECT_GT(lit_with_glow, total * 85 / 100);
 
   // Control: just before the cut (no glow), with the greetings made black, the holes are black.
   const FlatTexture shells(tex_interfer, 0);
   ASSERT_EQ(run_overlap(1.9f), GLenum(GL_NO_ERROR));
   const Frame before = read_frame();
   save_frame(before, frame_name("no_glow", 1.9f));
-  EXPECT_LT(lit_pixels(before, 0), total * 90 / 100);
+  const long lit_without_glow = lit_pixels(before, 0);
+  EXPECT_LT(lit_without_glow, total * 85 / 100);
+  EXPECT_GT(lit_with_glow - lit_without_glow, total * 10 / 100) << lit_without_glow;
 }
 
 }  // namespace
