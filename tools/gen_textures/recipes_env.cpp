@@ -179,13 +179,14 @@ constexpr LightPanel kRed5Panels[] = {
 };
 
 // red6envi: a blazing sunset, the sun on the horizon under banks of cloud. Sky, ground and
-// clouds are kept deep so the light sits in the sun, the horizon and the panel: the zoom-glow
-// scene adds a blurred copy of this reflection over itself.
+// clouds are kept deep so the light sits in the sun, the horizon and the panel, and the sun is
+// orange rather than white: the zoom-glow scene adds a blurred copy of this reflection over
+// itself, and what faces the camera there should still read as red-hot, not white.
 constexpr EnvLook kRed6Look{.zenith = Rgb{0.12f, 0.01f, 0.04f},
                             .sky_horizon = Rgb{0.6f, 0.2f, 0.04f},
                             .ground_horizon = Rgb{0.22f, 0.025f, 0.008f},
                             .nadir = kBlack,
-                            .horizon_glow = kHot * 1.0f,
+                            .horizon_glow = Rgb{1.0f, 0.5f, 0.22f} * 0.9f,
                             .horizon_width = 0.08f,
                             .grid = kBlack,
                             .grid_spacing = 0,
@@ -193,7 +194,7 @@ constexpr EnvLook kRed6Look{.zenith = Rgb{0.12f, 0.01f, 0.04f},
                             .cloud = Rgb{0.3f, 0.04f, 0.025f},
                             .cloud_scale = 1.8f,
                             .cloud_cover = -0.05f,
-                            .sun = kHot * 3.0f,
+                            .sun = Rgb{1.0f, 0.42f, 0.16f} * 1.7f,
                             .sun_azimuth = 10,
                             .sun_elevation = 3,
                             .sun_size_deg = 7,
