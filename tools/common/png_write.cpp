@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <memory>
 
-bool write_png(const char* path, int width, int height, const unsigned char* rgb, bool bottom_up) {
+bool write_png(const char* path, int width, int height, const unsigned char* rgb, bool bottom_up,
+               int level) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path, "wb"), fclose);
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -18,6 +19,12 @@ bool write_png(const char* path, int width, int height, const unsigned char* rgb
   png_init_io(png, file.get());
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (level >= 0) {
+    // At fast levels the adaptive filter choice costs more than it saves; "up" alone suits the
+    // smooth gradients and flat areas of rendered frames.
+    png_set_compression_level(png, level);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, level <= 3 ? PNG_FILTER_UP : PNG_ALL_FILTERS);
+  }
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     const int row = bottom_up ? height - 1 - y : y;
@@ -25,5 +32,5 @@ bool write_png(const char* path, int width, int height, const unsigned char* rgb
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return true;
+  return fclose(file.release()) == 0;
 }

@@ -2,4 +2,6 @@
 #pragma once
 
 // Writes an 8-bit RGB image; bottom_up when row 0 of `rgb` is the bottom row (glReadPixels).
-bool write_png(const char* path, int width, int height, const unsigned char* rgb, bool bottom_up);
+// `level` is zlib's compression level (1 is fastest, 9 smallest); -1 keeps libpng's default.
+bool write_png(const char* path, int width, int height, const unsigned char* rgb, bool bottom_up,
+               int level = -1);

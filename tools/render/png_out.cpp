@@ -1,7 +1,5 @@
 #include "png_out.h"
 
-#include <png.h>
-
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -10,30 +8,7 @@
 #include <thread>
 #include <vector>
 
-bool write_png_level(const char* path, int width, int height, const unsigned char* rgb, int level) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path, "wb"), fclose);
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // The adaptive filter choice costs more than it saves at fast levels; "up" alone suits the
-  // smooth gradients and flat areas of the frames.
-  png_set_compression_level(png, level);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, level <= 3 ? PNG_FILTER_UP : PNG_ALL_FILTERS);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y)
-    png_write_row(png, rgb + static_cast<size_t>(height - 1 - y) * width * 3);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return fclose(file.release()) == 0;
-}
+#include "png_write.h"
 
 namespace {
 
@@ -63,7 +38,7 @@ void work() {
       jobs.pop_front();
     }
     const bool ok =
-        write_png_level(job.path.c_str(), pool_width, pool_height, job.buffer, pool_level);
+        write_png(job.path.c_str(), pool_width, pool_height, job.buffer, true, pool_level);
     {
       std::lock_guard<std::mutex> lock(mutex);
       ok ? ++written : ++failed;

@@ -3,9 +3,6 @@
 #pragma once
 #include <string>
 
-// Writes 8-bit RGB at zlib level `level` (1 is fastest); row 0 of `rgb` is the bottom row.
-bool write_png_level(const char* path, int width, int height, const unsigned char* rgb, int level);
-
 // A fixed set of frame buffers and encoder threads. take_buffer blocks until a buffer is free;
 // submit hands it to a worker, which writes the file and gives the buffer back.
 void png_pool_start(int threads, int width, int height, int level);
