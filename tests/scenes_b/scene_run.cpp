@@ -3,17 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-GLenum run_scene(void (*scene)(float), float scene_time) {
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glColor3f(1, 1, 1);
-  scene(scene_time);
-  const GLenum error = glGetError();
-  glPopAttrib();
-  return error;
-}
-
 double mean_abs_difference(const Frame& a, const Frame& b, int x0, int y0, int x1, int y1) {
   double sum = 0;
   long count = 0;

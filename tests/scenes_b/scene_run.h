@@ -1,12 +1,8 @@
-// Drawing one scene as the frame loop does, and the picture measures the scene tests share.
+// The picture measures the scene tests share (drawing a scene is in support/scene_fixture.h).
 #pragma once
 #include <GL/gl.h>
 
-#include "support/frame_fixture.h"
-
-// Draws scene(scene_time) inside an attribute push with the colour white, as the dispatcher
-// does, and returns the first OpenGL error it raised (errors pending before are discarded).
-GLenum run_scene(void (*scene)(float), float scene_time);
+#include "support/scene_fixture.h"
 
 // Mean of |a - b| over every channel of the region (bottom-up pixel coordinates).
 double mean_abs_difference(const Frame& a, const Frame& b, int x0, int y0, int x1, int y1);

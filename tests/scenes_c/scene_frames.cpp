@@ -5,50 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-GLenum run_scene(Scene scene, float t) {
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glColor3f(1, 1, 1);
-  scene(t);
-  const GLenum error = glGetError();
-  glPopAttrib();
-  return error;
-}
-
-Frame draw_scene(Scene scene, float t, const std::string& name) {
-  EXPECT_EQ(run_scene(scene, t), GLenum(GL_NO_ERROR)) << "OpenGL error at t = " << t;
-  Frame frame = read_frame();
-  if (!name.empty()) save_frame(frame, name);
-  return frame;
-}
-
-FlatTexture::FlatTexture(GLuint& slot, unsigned char grey) : slot_(slot), saved_(slot) {
-  const unsigned char pixel[4] = {grey, grey, grey, 255};
-  glPushAttrib(GL_TEXTURE_BIT);
-  glGenTextures(1, &flat_);
-  glBindTexture(GL_TEXTURE_2D, flat_);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-  glPopAttrib();
-  slot_ = flat_;
-}
-
-FlatTexture::~FlatTexture() {
-  slot_ = saved_;
-  glDeleteTextures(1, &flat_);
-}
-
-bool texture_has_image(GLuint texture) {
-  glPushAttrib(GL_TEXTURE_BIT);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  GLint width = 0;
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-  glPopAttrib();
-  return width > 0;
-}
-
 void fill_black() {
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glViewport(0, 0, 640, 480);

@@ -1,40 +1,15 @@
 // Shared by the tests of the glow tumble, wobbling backdrop, tube, frame corridor and needle
-// swarm: drawing one scene as the dispatcher does, isolating what one texture adds to a frame,
-// and a few picture measures.
+// swarm: isolating what one texture adds to a frame, and a few picture measures.
 #pragma once
 #include <GL/gl.h>
 
 #include <string>
 
-#include "support/frame_fixture.h"
+#include "support/scene_fixture.h"
 
-using Scene = void (*)(float scene_time);
-
-// Draws scene(t) inside an attribute push with the colour white, as the dispatcher does, and
-// returns the first OpenGL error it raised (errors pending before are discarded).
-GLenum run_scene(Scene scene, float t);
-
-// run_scene (expecting no OpenGL error), then the frame; saved as <name>.png unless name is
-// empty.
-Frame draw_scene(Scene scene, float t, const std::string& name = "");
-
-// While alive, the texture global `slot` names a 1x1 texture of the given grey instead: black
-// (0) makes whatever the scene draws with it add nothing, white (255) leaves only the colour.
-class FlatTexture {
- public:
-  FlatTexture(GLuint& slot, unsigned char grey);
-  ~FlatTexture();
-  FlatTexture(const FlatTexture&) = delete;
-  FlatTexture& operator=(const FlatTexture&) = delete;
-
- private:
-  GLuint& slot_;
-  GLuint saved_;
-  GLuint flat_ = 0;
-};
-
-// True when the texture has a level-0 image (its file could be read).
-bool texture_has_image(GLuint texture);
+// A texture global standing in as a 1x1 grey texture: black (0) makes whatever the scene draws
+// with it add nothing, white (255) leaves only the colour.
+using FlatTexture = SwappedTexture;
 
 // Clears the whole colour buffer to black.
 void fill_black();

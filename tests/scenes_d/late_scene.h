@@ -1,37 +1,16 @@
-// Drawing one of the late scenes as the frame loop does, hiding one texture's layer, and the
-// picture measures their tests share.
+// Hiding one texture's layer in the late scenes, and the picture measures their tests share.
 #pragma once
 #include <GL/gl.h>
 
 #include <string>
 
-#include "support/frame_fixture.h"
-
-using Scene = void (*)(float scene_time);
-
-// Draws scene(t) inside an attribute push with the colour white, as the dispatcher does, and
-// returns the first OpenGL error it raised (errors pending before are discarded).
-GLenum run_scene(Scene scene, float t);
-
-// run_scene (expecting no error), then the frame read back; saved as <name>.png unless empty.
-Frame draw_scene(Scene scene, float t, const std::string& name = "");
-
-// True when the texture has a level-0 image (its file could be read).
-bool texture_has_image(GLuint texture);
+#include "support/scene_fixture.h"
 
 // While alive, the texture global `slot` names a 1x1 black texture instead, so whatever the
 // scene draws with it comes out black (and added layers vanish).
-class BlackTexture {
+class BlackTexture : public SwappedTexture {
  public:
-  explicit BlackTexture(GLuint& slot);
-  ~BlackTexture();
-  BlackTexture(const BlackTexture&) = delete;
-  BlackTexture& operator=(const BlackTexture&) = delete;
-
- private:
-  GLuint& slot_;
-  GLuint saved_;
-  GLuint black_;
+  explicit BlackTexture(GLuint& slot) : SwappedTexture(slot, 0) {}
 };
 
 // Pixel rectangle x0 <= x < x1, y0 <= y < y1 in OpenGL's bottom-up rows.
