@@ -20,6 +20,8 @@ fail() {
   exit 1
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
+
 make_fixture() {
   mkdir -p "$work/run/data"
   ln -s "$run_dir/lumatide" "$work/run/lumatide"
@@ -28,53 +30,11 @@ make_fixture() {
   "$tools/make_tone_mp3" "$work/run/data/lumatide.mp3" 4 || fail "cannot make the MP3 fixture"
 }
 
-start_xvfb() {
-  : >"$work/display"
-  Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n 1 "$work/display")"
-}
-
-# Starts the program in the background from the fixture run directory.
-start_demo() {
-  (cd "$work/run" && exec "$@" >"$work/out" 2>"$work/err") &
-  demo_pid=$!
-}
-
-# Waits up to $2 seconds for the program to end; sets status.
-wait_demo() {
-  local limit=$(($1 * 10))
-  for _ in $(seq "$limit"); do
-    if ! kill -0 "$demo_pid" 2>/dev/null; then
-      wait "$demo_pid"
-      status=$?
-      return 0
-    fi
-    sleep 0.1
-  done
-  kill -9 "$demo_pid" 2>/dev/null
-  fail "the program did not end within $1 s"
-}
-
-find_window() {
-  window=$(timeout 20 xdotool search --sync --name '^lumatide$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] || fail "no window captioned lumatide"
-}
-
-no_gl_error_names() {
-  if grep -E 'GL_[A-Z_]+|UNKNOWN' "$work/out"; then fail "a GL error name was printed"; fi
-}
-
 make_fixture
 case "$case_name" in
   window_escape_close)
     start_xvfb
-    start_demo ./lumatide -w
+    start_demo "$work/run" ./lumatide -w
     find_window
     geometry=$(xdotool getwindowgeometry "$window" | grep Geometry)
     [[ "$geometry" == *640x480* ]] || fail "window geometry is $geometry, not 640x480"
@@ -91,7 +51,7 @@ case "$case_name" in
     ;;
   escape_with_queued_events)
     start_xvfb
-    start_demo ./lumatide -w
+    start_demo "$work/run" ./lumatide -w
     find_window
     sleep 1
     # A flood of key and mouse events with the Escape press in the middle of it.
@@ -103,7 +63,7 @@ case "$case_name" in
   missing_soundtrack)
     rm "$work/run/data/lumatide.mp3"
     start_xvfb
-    start_demo ./lumatide -w
+    start_demo "$work/run" ./lumatide -w
     wait_demo 20
     [ "$status" -eq 1 ] || fail "status $status, not 1"
     grep -qx 'could not open mp3' "$work/out" || fail "no 'could not open mp3' message"
@@ -112,14 +72,14 @@ case "$case_name" in
   missing_sound_library)
     rm "$work/run/libfmod-3.74.1.so"
     start_xvfb
-    start_demo ./lumatide -w
+    start_demo "$work/run" ./lumatide -w
     wait_demo 20
     [ "$status" -eq 1 ] || fail "status $status, not 1"
     grep -qx 'could not open mp3' "$work/out" || fail "no 'could not open mp3' message"
     ;;
   no_display)
     unset DISPLAY
-    start_demo ./lumatide -w
+    start_demo "$work/run" ./lumatide -w
     wait_demo 20
     [ "$status" -eq 1 ] || fail "status $status, not 1"
     [ -s "$work/err" ] || fail "no message on standard error"
@@ -129,7 +89,7 @@ case "$case_name" in
     start_xvfb
     runs=${LUMATIDE_E2E_RUNS:-1}
     for run in $(seq "$runs"); do
-      SDL_AUDIODRIVER=none start_demo faketime -f '+0 x20' ./lumatide -w
+      SDL_AUDIODRIVER=none start_demo "$work/run" faketime -f '+0 x20' ./lumatide -w
       wait_demo 120
       [ "$status" -eq 0 ] || fail "run $run: status $status at the end of the timeline"
       no_gl_error_names

@@ -26,6 +26,8 @@ fail() {
   exit 1
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
+
 # LUMATIDE_RENDER may name another build of the renderer (the sanitizer build, from the long
 # checks); the textures still come from RUN_DIR.
 render=${LUMATIDE_RENDER:-$run_dir/lumatide_render}
@@ -53,51 +55,8 @@ program_dir() {
   "$e2e_tools/make_tone_mp3" "$1/data/lumatide.mp3" "${3:-4}" || fail "cannot make the tone MP3"
 }
 
-start_xvfb() {
-  : >"$work/display"
-  Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n 1 "$work/display")"
-}
-
-# Starts the program from run directory $1 in the background (the rest is the command line).
-start_demo() {
-  local dir=$1
-  shift
-  (cd "$dir" && exec "$@" >"$work/out" 2>"$work/err") &
-  demo_pid=$!
-}
-
-# Waits up to $1 seconds for the program to end; sets status.
-wait_demo() {
-  for _ in $(seq $(($1 * 10))); do
-    if ! kill -0 "$demo_pid" 2>/dev/null; then
-      wait "$demo_pid"
-      status=$?
-      demo_pid=""
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "the program did not end within $1 s"
-}
-
-find_window() {
-  window=$(timeout 30 xdotool search --sync --name '^lumatide$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] || fail "no window captioned lumatide"
-}
-
 expect_running() {
   kill -0 "$demo_pid" 2>/dev/null || { wait "$demo_pid"; fail "the program ended ($?) $*"; }
-}
-
-no_gl_error_names() {
-  if grep -E 'GL_[A-Z_]+|UNKNOWN' "$work/out"; then fail "a GL error name was printed"; fi
 }
 
 # Status and messages of a renderer run: render DATA_DIR OUT.png ARGS...; sets status.

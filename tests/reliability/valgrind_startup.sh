@@ -30,15 +30,8 @@ ln -s "$run_dir/libfmod-3.74.1.so" "$work/run/libfmod-3.74.1.so"
 for f in "$run_dir"/data/*.jpg; do ln -s "$f" "$work/run/data/"; done
 "$e2e_tools/make_tone_mp3" "$work/run/data/lumatide.mp3" 120 || fail "cannot make the tone MP3"
 
-: >"$work/display"
-Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
+start_xvfb
 
 (cd "$work/run" && SDL_AUDIODRIVER=dummy exec valgrind --tool=memcheck --error-exitcode=42 \
   --num-callers=40 --suppressions="$suppressions" --gen-suppressions=all --log-file="$log" \

@@ -1,0 +1,49 @@
+# Shell helpers for the tests that run the real program under Xvfb. Sourced; the caller defines
+# `work` (a scratch directory) and `fail MESSAGE` (prints and exits non-zero).
+
+# Starts Xvfb on a free display number and exports DISPLAY; xvfb_pid names it for clean-up.
+start_xvfb() {
+  : >"$work/display"
+  Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# Starts the program from run directory $1 in the background (the rest is the command line);
+# its output goes to $work/out and $work/err, its pid to demo_pid.
+start_demo() {
+  local dir=$1
+  shift
+  (cd "$dir" && exec "$@" >"$work/out" 2>"$work/err") &
+  demo_pid=$!
+}
+
+# Waits up to $1 seconds for the program to end and sets status; kills it and fails after that.
+wait_demo() {
+  for _ in $(seq $(($1 * 10))); do
+    if ! kill -0 "$demo_pid" 2>/dev/null; then
+      wait "$demo_pid"
+      status=$?
+      demo_pid=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  kill -9 "$demo_pid" 2>/dev/null
+  fail "the program did not end within $1 s"
+}
+
+# Sets window to the program's window (captioned "lumatide"), waiting for it to open.
+find_window() {
+  window=$(timeout 30 xdotool search --sync --name '^lumatide$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] || fail "no window captioned lumatide"
+}
+
+no_gl_error_names() {
+  if grep -E 'GL_[A-Z_]+|UNKNOWN' "$work/out"; then fail "a GL error name was printed"; fi
+}
