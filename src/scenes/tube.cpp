@@ -14,6 +14,7 @@
 #include "assets/textures.h"
 #include "scenes/scenes.h"
 #include "toolkit/glow.h"
+#include "toolkit/overlays.h"
 #include "toolkit/vecmath.h"
 
 namespace {
@@ -104,33 +105,6 @@ void draw_tube() {
     }
 
   glPopAttrib();
-}
-
-// The two "kounos.jpg" strips on the left quarter (y down), texture turned a quarter turn:
-// strip 1 shows t 0..0.5 from s = a, strip 2 t 0.5..1 from s = b.
-void draw_side_strips(double a, double b) {
-  const float a0 = static_cast<float>(a), a1 = static_cast<float>(a + 0.5);
-  const float b0 = static_cast<float>(b), b1 = static_cast<float>(b + 0.5);
-  glBegin(GL_POLYGON);
-  glTexCoord2f(a0, 0);
-  glVertex2f(0, 0);
-  glTexCoord2f(a0, 0.5f);
-  glVertex2f(0.25f, 0);
-  glTexCoord2f(a1, 0.5f);
-  glVertex2f(0.25f, 1);
-  glTexCoord2f(a1, 0);
-  glVertex2f(0, 1);
-  glEnd();
-  glBegin(GL_POLYGON);
-  glTexCoord2f(b0, 0.5f);
-  glVertex2f(0, 0);
-  glTexCoord2f(b0, 1);
-  glVertex2f(0.25f, 0);
-  glTexCoord2f(b1, 1);
-  glVertex2f(0.25f, 1);
-  glTexCoord2f(b1, 0.5f);
-  glVertex2f(0, 1);
-  glEnd();
 }
 
 void set_mesh_state() {

@@ -15,6 +15,7 @@
 #include "assets/textures.h"
 #include "scenes/scenes.h"
 #include "toolkit/glow.h"
+#include "toolkit/overlays.h"
 #include "toolkit/warp.h"
 
 namespace {
@@ -57,34 +58,6 @@ void load_mesh_setup(float t, const Shot& shot) {
   gluLookAt(shot.eye[0], shot.eye[1], shot.eye[2], shot.centre[0], shot.centre[1], shot.centre[2],
             0, 1, 0);
   glRotatef(90 * t, 0, 1, 0);
-}
-
-// Two quads over the left quarter of the screen (y down) with the texture turned a quarter
-// turn: s runs down the strip, t across it. Strip 1 shows t 0..0.5 from s = a, strip 2 t 0.5..1
-// from s = b.
-void draw_side_strips(double a, double b) {
-  const float a0 = static_cast<float>(a), a1 = static_cast<float>(a + 0.5);
-  const float b0 = static_cast<float>(b), b1 = static_cast<float>(b + 0.5);
-  glBegin(GL_POLYGON);
-  glTexCoord2f(a0, 0);
-  glVertex2f(0, 0);
-  glTexCoord2f(a0, 0.5f);
-  glVertex2f(0.25f, 0);
-  glTexCoord2f(a1, 0.5f);
-  glVertex2f(0.25f, 1);
-  glTexCoord2f(a1, 0);
-  glVertex2f(0, 1);
-  glEnd();
-  glBegin(GL_POLYGON);
-  glTexCoord2f(b0, 0.5f);
-  glVertex2f(0, 0);
-  glTexCoord2f(b0, 1);
-  glVertex2f(0.25f, 0);
-  glTexCoord2f(b1, 1);
-  glVertex2f(0.25f, 1);
-  glTexCoord2f(b1, 0.5f);
-  glVertex2f(0, 1);
-  glEnd();
 }
 
 }  // namespace

@@ -245,3 +245,28 @@ void draw_strip_echo(float spread_x, float spread_y, float t_top, float t_bottom
   }
   glPopAttrib();
 }
+
+void draw_side_strips(double a, double b) {
+  const float a0 = static_cast<float>(a), a1 = static_cast<float>(a + 0.5);
+  const float b0 = static_cast<float>(b), b1 = static_cast<float>(b + 0.5);
+  glBegin(GL_POLYGON);
+  glTexCoord2f(a0, 0);
+  glVertex2f(0, 0);
+  glTexCoord2f(a0, 0.5f);
+  glVertex2f(0.25f, 0);
+  glTexCoord2f(a1, 0.5f);
+  glVertex2f(0.25f, 1);
+  glTexCoord2f(a1, 0);
+  glVertex2f(0, 1);
+  glEnd();
+  glBegin(GL_POLYGON);
+  glTexCoord2f(b0, 0.5f);
+  glVertex2f(0, 0);
+  glTexCoord2f(b0, 1);
+  glVertex2f(0.25f, 0);
+  glTexCoord2f(b1, 1);
+  glVertex2f(0.25f, 1);
+  glTexCoord2f(b1, 0.5f);
+  glVertex2f(0, 1);
+  glEnd();
+}
