@@ -4,6 +4,7 @@
 
 #include "host/offscreen.h"
 #include "host/startup.h"
+#include "host/timeline.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -23,7 +24,7 @@ bool demo_ready() {
 
 // Scene times of successive frames at about 60 frames a second, through the wobbling part.
 float next_time(float t) {
-  t += 139.0f / 960 / 60;
+  t += static_cast<float>(patterns_per_second / 60);
   return t >= 4 ? t - 4 : t;
 }
 

@@ -28,41 +28,14 @@
 
 namespace {
 
-struct SceneRange {
-  const char* name;
-  double from, to;  // demo_time
-};
-
-constexpr SceneRange scene_ranges[] = {
-    {"01_smoke_sphere", 0, 8},
-    {"02_cube_shell", 8, 10},
-    {"03_frame_tunnel", 10, 11.5},
-    {"04_fog_lattice", 11.5, 14},
-    {"05_spiked_mesh", 14, 16},
-    {"06_icosahedron_mirror", 16, 18},
-    {"07_depth_warp_approach", 18, 20},
-    {"08_exploding_mesh", 20, 22},
-    {"09_greetings", 22, 32},
-    {"09_10_greetings_and_glow_tumble", 32, 34},
-    {"10_glow_tumble", 34, 36},
-    {"11_wobble_backdrop", 36, 38},
-    {"12_tube", 38, 40},
-    {"13_frame_corridor", 40, 42},
-    {"14_needle_swarm", 42, 43.5},
-    {"15_jelly_blob", 43.5, 48},
-    {"16_cube_swarm", 48, 50},
-    {"17_zoom_glow", 50, 52},
-    {"18_wave_glow", 52, 54.5},
-};
-
 int samples_per_scene() {
   const char* text = getenv("LUMATIDE_BENCH_SAMPLES");
   const int n = text ? atoi(text) : 0;
   return n > 0 ? n : 240;
 }
 
-double sample_time(const SceneRange& range, int i, int n) {
-  return range.from + (i + 0.5) * (range.to - range.from) / n;
+double sample_time(const TimelineRow& row, int i, int n) {
+  return row.lower + (i + 0.5) * (row.upper - row.lower) / n;
 }
 
 void host_frame(double t) {
@@ -99,7 +72,7 @@ void report(benchmark::State& state, std::vector<double>& times) {
   state.counters["median_fps"] = 1 / median;
 }
 
-void BM_frame(benchmark::State& state, SceneRange range) {
+void BM_frame(benchmark::State& state, const TimelineRow& range) {
   const int n = samples_per_scene();
   // Untimed warm-up: the driver compiles its pipeline variants on first use.
   for (int i = 0; i < 16; ++i) host_frame(sample_time(range, i * n / 16, n));
@@ -127,7 +100,7 @@ void BM_frame(benchmark::State& state, SceneRange range) {
   state.counters["all_cpu_ms"] = median_of(all_cpu) * 1e3;
 }
 
-void BM_ours(benchmark::State& state, SceneRange range) {
+void BM_ours(benchmark::State& state, const TimelineRow& range) {
   const int n = samples_per_scene();
   glFinish();
   std::vector<double> times;
@@ -173,12 +146,13 @@ int main(int argc, char** argv) {
   set_default_projection(640, 480);
   build_assets();
   const int n = samples_per_scene();
-  for (const SceneRange& range : scene_ranges) {
-    benchmark::RegisterBenchmark((std::string("frame/") + range.name).c_str(), BM_frame, range)
+  for (const TimelineRow& range : timeline_rows()) {
+    const std::string name = range.name;
+    benchmark::RegisterBenchmark(("frame/" + name).c_str(), BM_frame, range)
         ->Iterations(n)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("ours/") + range.name).c_str(), BM_ours, range)
+    benchmark::RegisterBenchmark(("ours/" + name).c_str(), BM_ours, range)
         ->Iterations(n)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);

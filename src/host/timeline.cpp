@@ -12,45 +12,37 @@
 
 namespace {
 
-// One row of the timeline: the scenes drawn while demo_time is below `upper` (and at or above
-// the previous row's bound), each with scene_time = demo_time - its offset.
-struct TimelineRow {
-  float upper;
-  SceneFunction first;
-  float first_offset;
-  SceneFunction second;  // only the overlap row draws two scenes
-  float second_offset;
-};
-
 // Two rows do not subtract their own lower bound (fog lattice from -0.5, jelly blob from -0.5),
 // and from 32 to 34 the greetings go on under the start of the glow tumble.
 constexpr TimelineRow timeline[] = {
-    {8.0f, scene_smoke_sphere, 0.0f, nullptr, 0.0f},
-    {10.0f, scene_cube_shell, 8.0f, nullptr, 0.0f},
-    {11.5f, scene_frame_tunnel, 10.0f, nullptr, 0.0f},
-    {14.0f, scene_fog_lattice, 12.0f, nullptr, 0.0f},
-    {16.0f, scene_spiked_mesh, 14.0f, nullptr, 0.0f},
-    {18.0f, scene_icosahedron_mirror, 16.0f, nullptr, 0.0f},
-    {20.0f, scene_depth_warp_approach, 18.0f, nullptr, 0.0f},
-    {22.0f, scene_exploding_mesh, 20.0f, nullptr, 0.0f},
-    {32.0f, scene_greetings, 22.0f, nullptr, 0.0f},
-    {34.0f, scene_greetings, 22.0f, scene_glow_tumble, 32.0f},
-    {36.0f, scene_glow_tumble, 32.0f, nullptr, 0.0f},
-    {38.0f, scene_wobble_backdrop, 36.0f, nullptr, 0.0f},
-    {40.0f, scene_tube, 38.0f, nullptr, 0.0f},
-    {42.0f, scene_frame_corridor, 40.0f, nullptr, 0.0f},
-    {43.5f, scene_needle_swarm, 42.0f, nullptr, 0.0f},
-    {48.0f, scene_jelly_blob, 44.0f, nullptr, 0.0f},
-    {50.0f, scene_cube_swarm, 48.0f, nullptr, 0.0f},
-    {52.0f, scene_zoom_glow, 50.0f, nullptr, 0.0f},
-    {54.5f, scene_wave_glow, 52.0f, nullptr, 0.0f},
+    {0.0f, 8.0f, "smoke_sphere", scene_smoke_sphere, 0.0f, nullptr, 0.0f},
+    {8.0f, 10.0f, "cube_shell", scene_cube_shell, 8.0f, nullptr, 0.0f},
+    {10.0f, 11.5f, "frame_tunnel", scene_frame_tunnel, 10.0f, nullptr, 0.0f},
+    {11.5f, 14.0f, "fog_lattice", scene_fog_lattice, 12.0f, nullptr, 0.0f},
+    {14.0f, 16.0f, "spiked_mesh", scene_spiked_mesh, 14.0f, nullptr, 0.0f},
+    {16.0f, 18.0f, "icosahedron_mirror", scene_icosahedron_mirror, 16.0f, nullptr, 0.0f},
+    {18.0f, 20.0f, "depth_warp_approach", scene_depth_warp_approach, 18.0f, nullptr, 0.0f},
+    {20.0f, 22.0f, "exploding_mesh", scene_exploding_mesh, 20.0f, nullptr, 0.0f},
+    {22.0f, 32.0f, "greetings", scene_greetings, 22.0f, nullptr, 0.0f},
+    {32.0f, 34.0f, "greetings+glow_tumble", scene_greetings, 22.0f, scene_glow_tumble, 32.0f},
+    {34.0f, 36.0f, "glow_tumble", scene_glow_tumble, 32.0f, nullptr, 0.0f},
+    {36.0f, 38.0f, "wobble_backdrop", scene_wobble_backdrop, 36.0f, nullptr, 0.0f},
+    {38.0f, 40.0f, "tube", scene_tube, 38.0f, nullptr, 0.0f},
+    {40.0f, 42.0f, "frame_corridor", scene_frame_corridor, 40.0f, nullptr, 0.0f},
+    {42.0f, 43.5f, "needle_swarm", scene_needle_swarm, 42.0f, nullptr, 0.0f},
+    {43.5f, 48.0f, "jelly_blob", scene_jelly_blob, 44.0f, nullptr, 0.0f},
+    {48.0f, 50.0f, "cube_swarm", scene_cube_swarm, 48.0f, nullptr, 0.0f},
+    {50.0f, 52.0f, "zoom_glow", scene_zoom_glow, 50.0f, nullptr, 0.0f},
+    {52.0f, 54.5f, "wave_glow", scene_wave_glow, 52.0f, nullptr, 0.0f},
 };
-
-constexpr float timeline_end = 54.5f;
 
 timeval clock_origin;  // written once by start_clock
 
 }  // namespace
+
+std::span<const TimelineRow> timeline_rows() {
+  return timeline;
+}
 
 int timeline_lookup(float demo_time, SceneCall calls[2]) {
   for (const TimelineRow& row : timeline) {

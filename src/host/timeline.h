@@ -2,7 +2,31 @@
 #pragma once
 #include <sys/time.h>
 
+#include <span>
+
 using SceneFunction = void (*)(float scene_time);
+
+// Patterns per second of music: one pattern is 16 beats at 139 beats a minute (960/139 s).
+constexpr double patterns_per_second = 139.0 / 960.0;
+
+// The timeline is over once demo_time is above this (about 376.4 s).
+constexpr float timeline_end = 54.5f;
+
+// One row of the timeline: the scenes drawn while demo_time is in [lower, upper), each with
+// scene_time = demo_time - its offset. The first row's lower bound is 0 for tools; the program
+// also draws it for negative times. Only the overlap row has a second scene.
+struct TimelineRow {
+  float lower;
+  float upper;
+  const char* name;  // the scene file's name, "greetings+glow_tumble" for the overlap
+  SceneFunction first;
+  float first_offset;
+  SceneFunction second;
+  float second_offset;
+};
+
+// The rows in timeline order, for the dispatcher and for tools that walk the timeline.
+std::span<const TimelineRow> timeline_rows();
 
 struct SceneCall {
   SceneFunction scene;

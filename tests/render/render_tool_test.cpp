@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "host/timeline.h"
 #include "support/frame_fixture.h"
 
 namespace {
-
-constexpr double patterns_per_second = 139.0 / 960.0;
 
 std::string run_dir() {
   const char* dir = getenv("LUMATIDE_RUN_DIR");

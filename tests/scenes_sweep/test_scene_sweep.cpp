@@ -17,26 +17,6 @@
 
 namespace {
 
-// Rows of the timeline: lower bound of demo_time and the scene drawn there.
-struct Row {
-  double from;
-  double to;
-  const char* scene;
-};
-
-constexpr Row rows[] = {
-    {0, 8, "smoke_sphere"},     {8, 10, "cube_shell"},
-    {10, 11.5, "frame_tunnel"}, {11.5, 14, "fog_lattice"},
-    {14, 16, "spiked_mesh"},    {16, 18, "icosahedron_mirror"},
-    {18, 20, "depth_warp"},     {20, 22, "exploding_mesh"},
-    {22, 32, "greetings"},      {32, 34, "greetings+glow_tumble"},
-    {34, 36, "glow_tumble"},    {36, 38, "wobble_backdrop"},
-    {38, 40, "tube"},           {40, 42, "frame_corridor"},
-    {42, 43.5, "needle_swarm"}, {43.5, 48, "jelly_blob"},
-    {48, 50, "cube_swarm"},     {50, 52, "zoom_glow"},
-    {52, 54.5, "wave_glow"},
-};
-
 // Moments at which the picture is meant to be black or nearly so (no pixel above
 // `black_level`), with the reason. Scenes that only start a layer at 0 are not listed: the tube
 // at demo_time 38 has a black tube but its mesh and strips already show.
@@ -66,8 +46,8 @@ bool is_expected_black(double demo_time) {
 // moments that fall between them.
 std::vector<double> sweep_times() {
   std::vector<double> times;
-  for (const Row& row : rows)
-    for (int k = 0; k < 4; ++k) times.push_back(row.from + k * (row.to - row.from) / 4);
+  for (const TimelineRow& row : timeline_rows())
+    for (int k = 0; k < 4; ++k) times.push_back(row.lower + k * (row.upper - row.lower) / 4.0);
   for (const ExpectedBlack& e : expected_black)
     if (std::find(times.begin(), times.end(), e.demo_time) == times.end())
       times.push_back(e.demo_time);
@@ -76,8 +56,8 @@ std::vector<double> sweep_times() {
 }
 
 const char* scene_at(double demo_time) {
-  for (const Row& row : rows)
-    if (demo_time < row.to) return row.scene;
+  for (const TimelineRow& row : timeline_rows())
+    if (demo_time < row.upper) return row.name;
   return "none";
 }
 

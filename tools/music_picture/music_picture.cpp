@@ -16,14 +16,11 @@
 #include <vector>
 
 #include "dsp.h"
+#include "host/timeline.h"
 #include "loudness.h"
 #include "png_write.h"
 
 namespace {
-
-// Scene boundaries in patterns (demo_time), start of each row of the timeline and its end.
-constexpr double scene_bounds[] = {8,  10, 11.5, 14, 16,   18, 20, 22, 32,  34,
-                                   36, 38, 40,   42, 43.5, 48, 50, 52, 54.5};
 
 constexpr int spectrum_height = 420;
 constexpr int wave_height = 120;
@@ -213,8 +210,8 @@ int main(int argc, char** argv) {
 
   // Scene boundaries and pattern ticks.
   auto time_x = [&](double seconds) { return static_cast<int>((seconds - from) / seconds_per_px); };
-  for (double p : scene_bounds) {
-    const int x = time_x(p * seconds_per_pattern);
+  for (const TimelineRow& row : timeline_rows()) {
+    const int x = time_x(row.upper * seconds_per_pattern);
     for (int y = 0; y < height; ++y) img.blend(x, y, 255, 255, 255, 0.6);
   }
   for (int p = 0; p <= 55; ++p) {

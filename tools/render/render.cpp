@@ -48,18 +48,14 @@ namespace {
 
 constexpr int width = 640;
 constexpr int height = 480;
-constexpr double patterns_per_second = 139.0 / 960.0;
-constexpr double timeline_end = 54.5;
 bool keep_frames = true;  // run the host's previous-frame guarantee as the program does
 
-// Where a run-up for a frame at demo_time t starts: the start of its scene; the greetings'
-// trails carry on under the glow tumble, so 22 to 36 is one run.
+// Where a run-up for a frame at demo_time t starts: the start of its row of the timeline; the
+// greetings' trails carry on under the glow tumble, so 22 to 36 is one run.
 double run_up_start(double t) {
-  constexpr double starts[] = {0,  8,  10, 11.5, 14,   16, 18, 20, 22,
-                               36, 38, 40, 42,   43.5, 48, 50, 52};
   double start = 0;
-  for (double s : starts)
-    if (t >= s) start = s;
+  for (const TimelineRow& row : timeline_rows())
+    if (t >= row.lower && row.lower != 32.0f && row.lower != 34.0f) start = row.lower;
   return start;
 }
 
@@ -96,7 +92,7 @@ double frame_time(double from, long k, double fps) {
 // How many frames a run from `from` to `to` (inclusive) draws: the last is at or below `to`
 // and at or below the end of the timeline.
 long frame_count(double from, double to, double fps) {
-  const double last = std::min(to, timeline_end);
+  const double last = std::min<double>(to, timeline_end);
   if (last < from - 1e-9) return 0;
   long k = static_cast<long>(std::floor((last - from) / patterns_per_second * fps));
   while (frame_time(from, k + 1, fps) <= last + 1e-9) ++k;
