@@ -93,7 +93,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool stats = argc > 2 && std::strcmp(argv[2], "--stats") == 0;
-  std::string text;
   FILE* f = std::fopen(argv[1], "w");
   if (!f) {
     std::perror(argv[1]);
@@ -101,9 +100,8 @@ int main(int argc, char** argv) {
   }
   std::fputs("// Written by tools/gen_meshes. Do not edit.\n#include \"assets/mesh_data.h\"\n\n",
              f);
-  for (int i = 0; i < 12; ++i) {
-    const MeshTarget& t = mesh_targets[i];
-    Mesh m = build_mesh(i);
+  for (const MeshTarget& t : mesh_targets) {
+    Mesh m = build_mesh(t.list);
     if (int(m.p.size()) != t.vertices || int(m.t.size()) != t.triangles) {
       std::fprintf(stderr, "gen_meshes: mesh %d has %zu vertices and %zu triangles\n", t.list,
                    m.p.size(), m.t.size());

@@ -11,6 +11,18 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
+// Ends the tool: a recipe step found nothing to work on, so the mesh cannot be built.
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "gen_meshes: %s\n", what);
+  std::exit(1);
+}
+
+const MeshTarget& target(int list) {
+  for (const MeshTarget& t : mesh_targets)
+    if (t.list == list) return t;
+  fail("no target for that list number");
+}
+
 // A bump of height 1 in direction `axis`, falling off over `width` (cosine distance).
 double bump(V3 d, V3 axis, double width) {
   double c = dot(d, normalized(axis));
@@ -88,7 +100,7 @@ constexpr HeadShape head = {{1.0, 0.5, 0.8},
                             0.015};
 
 Mesh mesh_1() {
-  const MeshTarget& t = mesh_targets[0];
+  const MeshTarget& t = target(1);
   Mesh m = radial_shape(9, t.vertices, rotation(0.3, 0.2, 0.1), [](V3 d) {
     double e = 1 / std::sqrt(d.x * d.x / (head.axes.x * head.axes.x) +
                              d.y * d.y / (head.axes.y * head.axes.y) +
@@ -110,7 +122,7 @@ Mesh mesh_1() {
 
 // Mesh 6: the shell, 117 on the axes, 135 in the eight diagonal bumps, 96.5 between.
 Mesh mesh_6() {
-  const MeshTarget& t = mesh_targets[3];
+  const MeshTarget& t = target(6);
   Mesh m = radial_shape(13, t.vertices, rotation(0, 0, 0), [](V3 d) {
     double x2 = d.x * d.x, y2 = d.y * d.y, z2 = d.z * d.z;
     double r = 76 + 45.33 * 27 * x2 * y2 * z2 + 41 * (x2 * x2 + y2 * y2 + z2 * z2);
@@ -128,7 +140,7 @@ struct DiscusShape {
 constexpr DiscusShape discus = {112.9, 105.5, 68, 1.5, 9, 0.035};
 
 Mesh mesh_7() {
-  const MeshTarget& t = mesh_targets[4];
+  const MeshTarget& t = target(7);
   Mesh m = radial_shape(12, t.vertices, rotation(0.2, 0.05, 0), [](V3 d) {
     double rho = std::sqrt(d.x * d.x + d.z * d.z), phi = std::atan2(d.z, d.x);
     double a = 1 / std::sqrt(std::pow(std::cos(phi) / discus.ax, 2) +
@@ -145,7 +157,7 @@ Mesh mesh_7() {
 // Mesh 8: 276 evenly spread points on a near-sphere. A face centre of the base icosahedron
 // sits on the y axis, so no vertex (and no normal) lies along it.
 Mesh mesh_8() {
-  const MeshTarget& t = mesh_targets[5];
+  const MeshTarget& t = target(8);
   const double g = (1 + std::sqrt(5.0)) / 2;
   V3 face_centre = normalized(V3{-1, g, 0} + V3{-g, 0, 1} + V3{0, 1, g});
   Mesh m =
@@ -166,7 +178,7 @@ struct RingShape {
 constexpr RingShape ring = {80, 25, 87, 67, 25, 53, 0.18};
 
 Mesh mesh_9() {
-  const MeshTarget& t = mesh_targets[6];
+  const MeshTarget& t = target(9);
   Mesh m;
   for (int i = 0; i < ring.around; ++i) {
     double u = 2 * pi * i / ring.around;
@@ -206,7 +218,7 @@ struct SlabShape {
 constexpr SlabShape slab = {0.5, 0.3, 7, 4, 0.6, 0.14};
 
 Mesh slab_with_grain(int seed) {
-  const MeshTarget& t = mesh_targets[7];
+  const MeshTarget& t = target(13);
   QuadMesh q = holed_slab(4, 11, {{1, 1, 3, 4}, {1, 7, 3, 10}});
   for (int i = 0; i < 2; ++i) q = catmull_clark(q);
   Mesh m = triangulate(q);
@@ -251,7 +263,7 @@ V3 seam_point(double u) {
 }
 
 Mesh mesh_14() {
-  const MeshTarget& t = mesh_targets[8];
+  const MeshTarget& t = target(14);
   Mesh m;
   for (int i = 0; i < seam.rings; ++i) {
     double u = 2 * pi * i / seam.rings;
@@ -296,10 +308,7 @@ Mesh mesh_14() {
     }
     kept.push_back(tri);
   }
-  if (removed != 2) {
-    std::fprintf(stderr, "gen_meshes: mesh 14 window not found\n");
-    std::exit(1);
-  }
+  if (removed != 2) fail("mesh 14 window not found");
   m.t = kept;
   fit_extents(m, t.extent);
   round_to_float(m);
@@ -331,7 +340,7 @@ double outer_shell_radius(V3 d, double spike_height) {
 }
 
 Mesh nested_shells(double spike_height) {
-  const MeshTarget& t = mesh_targets[9];
+  const MeshTarget& t = target(15);
   Mesh all;
   for (const Shell& s : shells) {
     std::array<V3, 3> turn = rotation(s.yaw, s.pitch, 0);
@@ -385,7 +394,7 @@ constexpr Lobe lobes[9] = {
 };
 
 Mesh mesh_17() {
-  const MeshTarget& t = mesh_targets[10];
+  const MeshTarget& t = target(17);
   Mesh m = radial_shape(10, t.vertices, rotation(0.1, 0.4, 0.2), [](V3 d) {
     double r = 66;
     for (const Lobe& l : lobes) r += l.height * bump(d, l.dir, l.width);
@@ -396,7 +405,7 @@ Mesh mesh_17() {
 
 // Mesh 18: a smooth blob shell with shallow bumps, reaching farthest toward -z.
 Mesh mesh_18() {
-  const MeshTarget& t = mesh_targets[11];
+  const MeshTarget& t = target(18);
   Mesh m = radial_shape(13, t.vertices, rotation(0.5, 0.1, 0.3), [](V3 d) {
     double r = 83 + 3 * value_noise(d * 1.8, 18) + 1.5 * value_noise(d * 4.0, 19);
     // Swells over the core's lobes, so the enlarged shell keeps clear of them.
@@ -428,7 +437,7 @@ constexpr V3 crown_rim[6] = {{0, 106, -80}, {62, 95, -40}, {70, 0, 35},
 constexpr double crown_inset = 0.2, crown_inner_scale = 0.8;
 
 Mesh mesh_2() {
-  const MeshTarget& t = mesh_targets[1];
+  const MeshTarget& t = target(2);
   std::vector<V3> v(std::begin(crown_rim), std::end(crown_rim));
   v.push_back(crown_hub);
   std::vector<std::vector<int>> faces = {{0, 1, 2, 3, 4, 5}};
@@ -494,7 +503,7 @@ std::array<V3, 3> cage_turn(const std::vector<V3>& nodes, const Box& box) {
 }
 
 Mesh mesh_4() {
-  const MeshTarget& t = mesh_targets[2];
+  const MeshTarget& t = target(4);
   std::vector<V3> v;
   for (int a = 0; a < 3; ++a)
     for (int s1 = -1; s1 <= 1; s1 += 2)
@@ -538,10 +547,7 @@ Mesh mesh_4() {
     faces.push_back(loop);
   }
   for (size_t k = 0; k < faces.size(); ++k)
-    if (faces[k].size() != (k < 6 ? 4u : 3u)) {
-      std::fprintf(stderr, "gen_meshes: mesh 4 face search failed\n");
-      std::exit(1);
-    }
+    if (faces[k].size() != (k < 6 ? 4u : 3u)) fail("mesh 4 face search failed");
   // Every edge gets a midpoint node on the sphere, so that the single subdivision step
   // rounds the hole corners only a little and the struts stay slender.
   std::map<std::pair<int, int>, int> midpoint;
@@ -580,6 +586,7 @@ Mesh mesh_4() {
         if (dot(normalized(m.p[i]), n) > std::cos(0.08) &&
             (tip < 0 || length(m.p[i]) < length(m.p[tip])))
           tip = i;
+      if (tip < 0) fail("mesh 4: no inner-wall point under a needle root");
       V3 base = m.p[tip];
       for (V3& p : m.p) {
         double d = length(p - base) / (cage.root_width * length(base));
@@ -610,52 +617,48 @@ Mesh mesh_4() {
   return finish(cage_with_roots(lo), t.extent);
 }
 
+// The cloud: a fat pretzel with two holes through y, its outline rounded toward an ellipse.
+struct PretzelShape {
+  int cells_x, cells_z;          // the slab before subdivision
+  CellRect holes[2];             // half-open cell ranges
+  int subdivisions, smoothing;   // Catmull-Clark steps; Taubin rounds after the splits
+  double hole_x;                 // hole centres at x = -hole_x and +hole_x, z = 0 (unit slab)
+  double hole_push, hole_reach;  // widening of the holes: strength, squared reach
+  int profile_rounds;            // box fit and ellipsoid profile, alternated
+  double rim_room;               // squared ellipsoid radius at the rim (above 1: a rounded rim)
+};
+constexpr PretzelShape pretzel = {
+    5, 4, {{1, 1, 2, 3}, {3, 1, 4, 3}}, 2, 2, 0.4, 0.7, 0.12, 4, 1.04,
+};
+
 }  // namespace
 
-Mesh build_mesh(int i) {
-  switch (mesh_targets[i].list) {
-    case 1:
-      return mesh_1();
-    case 2:
-      return mesh_2();
-    case 4:
-      return mesh_4();
-    case 6:
-      return mesh_6();
-    case 7:
-      return mesh_7();
-    case 8:
-      return mesh_8();
-    case 9:
-      return mesh_9();
-    case 13:
-      return mesh_13();
-    case 14:
-      return mesh_14();
-    case 15:
-      return mesh_15();
-    case 17:
-      return mesh_17();
-    case 18:
-      return mesh_18();
-  }
-  std::fprintf(stderr, "gen_meshes: no recipe for list %d\n", mesh_targets[i].list);
-  std::exit(1);
+Mesh build_mesh(int list) {
+  struct Recipe {
+    int list;
+    Mesh (*build)();
+  };
+  constexpr Recipe recipes[] = {{1, mesh_1},   {2, mesh_2},   {4, mesh_4},   {6, mesh_6},
+                                {7, mesh_7},   {8, mesh_8},   {9, mesh_9},   {13, mesh_13},
+                                {14, mesh_14}, {15, mesh_15}, {17, mesh_17}, {18, mesh_18}};
+  for (const Recipe& r : recipes)
+    if (r.list == list) return r.build();
+  fail("no recipe for that list number");
 }
 
-// The cloud: a fat pretzel with two holes through y, its outline rounded toward an ellipse.
 Mesh build_cloud() {
-  QuadMesh q = holed_slab(5, 4, {{1, 1, 2, 3}, {3, 1, 4, 3}});
-  for (int i = 0; i < 2; ++i) q = catmull_clark(q);
+  QuadMesh q = holed_slab(pretzel.cells_x, pretzel.cells_z, {pretzel.holes[0], pretzel.holes[1]});
+  for (int i = 0; i < pretzel.subdivisions; ++i) q = catmull_clark(q);
   Mesh m = triangulate(q);
   orient_outward(m);
   split_to_count(m, cloud_target.vertices);
-  smooth(m, 2);
+  smooth(m, pretzel.smoothing);
   fit_extents(m, {{-1, -1, -1}, {1, 1, 1}});
   // Widen the two holes: push points away from each hole centre, most strongly near it.
   for (V3& p : m.p)
-    for (double hx : {-0.4, 0.4}) {
-      double dx = p.x - hx, dz = p.z, f = 0.7 * std::exp(-(dx * dx + dz * dz) / 0.12);
+    for (double hx : {-pretzel.hole_x, pretzel.hole_x}) {
+      double dx = p.x - hx, dz = p.z;
+      double f = pretzel.hole_push * std::exp(-(dx * dx + dz * dz) / pretzel.hole_reach);
       p.x += dx * f;
       p.z += dz * f;
     }
@@ -664,13 +667,13 @@ Mesh build_cloud() {
   for (V3& p : m.p)
     p = {p.x * std::sqrt(1 - p.z * p.z / 2), p.y, p.z * std::sqrt(1 - p.x * p.x / 2)};
   const Box& box = cloud_target.extent;
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < pretzel.profile_rounds; ++round) {
     fit_extents(m, box);
     for (V3& p : m.p) {
       double ex = p.x / (p.x < 0 ? -box.lo.x : box.hi.x);
       double ez = p.z / (p.z < 0 ? -box.lo.z : box.hi.z);
       double ey = p.y / (p.y < 0 ? -box.lo.y : box.hi.y);
-      double room = std::sqrt(std::max(0.0, 1.04 - ex * ex - ez * ez));
+      double room = std::sqrt(std::max(0.0, pretzel.rim_room - ex * ex - ez * ez));
       if (std::abs(ey) > room) p.y *= room / std::abs(ey);
     }
   }

@@ -29,7 +29,8 @@ inline constexpr MeshTarget mesh_targets[12] = {
 inline constexpr MeshTarget cloud_target = {
     0, 1036, 2076, true, {{-102.3, -73.2, -104.5}, {100.9, 76.1, 101.3}}};
 
-// Builds mesh_targets[i]: positions already rounded to float, triangles counter-clockwise
-// seen from outside.
-Mesh build_mesh(int i);
+// Builds mesh `list` (one of the list numbers above): positions already rounded to float,
+// triangles counter-clockwise seen from outside. Ends the tool with a message for any other
+// number, or when a step of a recipe finds nothing to work on.
+Mesh build_mesh(int list);
 Mesh build_cloud();
