@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 
 #include "assets/generators.h"
+#include "assets/texture_files.h"
 
 // Written once by load_textures, read by the scenes and the toolkit.
 GLuint tex_redenvi, tex_red2envi, tex_red3envi, tex_red4envi, tex_red5envi, tex_red6envi;
@@ -21,28 +22,13 @@ GLuint plasma_texture;
 
 namespace {
 
-struct TextureFile {
-  const char* path;
-  GLuint* name;
-  GLint wrap;
-};
-
-// Load order.
-constexpr TextureFile texture_files[28] = {
-    {"redenvi.jpg", &tex_redenvi, GL_REPEAT},   {"red2envi.jpg", &tex_red2envi, GL_REPEAT},
-    {"red3envi.jpg", &tex_red3envi, GL_REPEAT}, {"red4envi.jpg", &tex_red4envi, GL_REPEAT},
-    {"red5envi.jpg", &tex_red5envi, GL_REPEAT}, {"red6envi.jpg", &tex_red6envi, GL_REPEAT},
-    {"interfer.jpg", &tex_interfer, GL_REPEAT}, {"interfr2.jpg", &tex_interfr2, GL_REPEAT},
-    {"blueenvi.jpg", &tex_blueenvi, GL_REPEAT}, {"watenvi.jpg", &tex_watenvi, GL_REPEAT},
-    {"inf3envi.jpg", &tex_inf3envi, GL_REPEAT}, {"smoketex.jpg", &tex_smoketex, GL_REPEAT},
-    {"alkutxt.jpg", &tex_alkutxt, GL_REPEAT},   {"alkutxt2.jpg", &tex_alkutxt2, GL_REPEAT},
-    {"greetmap.jpg", &tex_greetmap, GL_CLAMP},  {"noise3.jpg", &tex_noise3, GL_REPEAT},
-    {"kpadcv.jpg", &tex_kpadcv, GL_REPEAT},     {"fa2wab.jpg", &tex_fa2wab, GL_REPEAT},
-    {"crysenvi.jpg", &tex_crysenvi, GL_REPEAT}, {"text1.jpg", &tex_text1, GL_REPEAT},
-    {"lumavihr.jpg", &tex_lumavihr, GL_CLAMP},  {"sidedude.jpg", &tex_sidedude, GL_CLAMP},
-    {"crossh2.jpg", &tex_crossh2, GL_REPEAT},   {"kounos.jpg", &tex_kounos, GL_REPEAT},
-    {"kukka_3d.jpg", &tex_kukka_3d, GL_REPEAT}, {"3dstylee.jpg", &tex_3dstylee, GL_REPEAT},
-    {"loppu.jpg", &tex_loppu, GL_REPEAT},       {"aeaeni.jpg", &tex_aeaeni, GL_CLAMP},
+// The global of each file of texture_files, in the same order.
+GLuint* const texture_globals[texture_files.size()] = {
+    &tex_redenvi,  &tex_red2envi, &tex_red3envi, &tex_red4envi, &tex_red5envi, &tex_red6envi,
+    &tex_interfer, &tex_interfr2, &tex_blueenvi, &tex_watenvi,  &tex_inf3envi, &tex_smoketex,
+    &tex_alkutxt,  &tex_alkutxt2, &tex_greetmap, &tex_noise3,   &tex_kpadcv,   &tex_fa2wab,
+    &tex_crysenvi, &tex_text1,    &tex_lumavihr, &tex_sidedude, &tex_crossh2,  &tex_kounos,
+    &tex_kukka_3d, &tex_3dstylee, &tex_loppu,    &tex_aeaeni,
 };
 
 // Largest side read_jpeg_rgb accepts: the context's GL_MAX_TEXTURE_SIZE as last queried by
@@ -148,7 +134,11 @@ GLuint load_texture(const char* path, GLint wrap) {
 // The 28 files, then noise_texture, the start-up image of capture_texture (the same noise) and
 // plasma_texture (the noise in its first 64 rows, black below). Leaves plasma_texture bound.
 void load_textures() {
-  for (const TextureFile& file : texture_files) *file.name = load_texture(file.path, file.wrap);
+  for (size_t i = 0; i < texture_files.size(); ++i) {
+    const TextureFile& file = texture_files[i];
+    *texture_globals[i] =
+        load_texture(file.name, file.wrap == TextureWrap::clamp ? GL_CLAMP : GL_REPEAT);
+  }
   fill_noise(0.5f);
   glGenTextures(1, &noise_texture);
   upload_texture(noise_texture, image_scratch, 128, 128, GL_RGB, GL_REPEAT);

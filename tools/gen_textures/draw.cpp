@@ -106,12 +106,6 @@ Plane polygon_distance(int width, int height, const std::vector<Point>& polygon)
   return out;
 }
 
-Plane coverage_from_distance(const Plane& distance) {
-  Plane out = distance;
-  for (float& v : out.values) v = clamp01(0.5f - v);
-  return out;
-}
-
 void stamp(Image& img, const Plane& mask, int x, int y, Rgb colour, bool wrap) {
   for_box(
       img.width, img.height, x, y, x + mask.width, y + mask.height, wrap,

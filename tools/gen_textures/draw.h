@@ -28,8 +28,6 @@ void add_spot(Image& img, Point c, float radius, Rgb colour, bool wrap);
 
 // Signed distance (pixels, negative inside) from each texel centre to a closed polygon.
 Plane polygon_distance(int width, int height, const std::vector<Point>& polygon);
-// Anti-aliased coverage from a signed distance field: 1 inside, 0 outside, 1-pixel edge.
-Plane coverage_from_distance(const Plane& distance);
 
 // img += colour * mask, with mask's top-left texel at (x, y).
 void stamp(Image& img, const Plane& mask, int x, int y, Rgb colour, bool wrap);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/texture_files.h"
 #include "image.h"
 #include "jpeg_write.h"
 #include "png_write.h"
@@ -140,24 +141,6 @@ Image grid(const std::vector<Image>& frames, const std::vector<std::string>& nam
   return sheet;
 }
 
-// The 28 files in load order, with their wrap modes.
-struct TextureFile {
-  const char* name;
-  bool repeat;
-};
-constexpr TextureFile kFiles[] = {
-    {"redenvi.jpg", true},   {"red2envi.jpg", true}, {"red3envi.jpg", true},
-    {"red4envi.jpg", true},  {"red5envi.jpg", true}, {"red6envi.jpg", true},
-    {"interfer.jpg", true},  {"interfr2.jpg", true}, {"blueenvi.jpg", true},
-    {"watenvi.jpg", true},   {"inf3envi.jpg", true}, {"smoketex.jpg", true},
-    {"alkutxt.jpg", true},   {"alkutxt2.jpg", true}, {"greetmap.jpg", false},
-    {"noise3.jpg", true},    {"kpadcv.jpg", true},   {"fa2wab.jpg", true},
-    {"crysenvi.jpg", true},  {"text1.jpg", true},    {"lumavihr.jpg", false},
-    {"sidedude.jpg", false}, {"crossh2.jpg", true},  {"kounos.jpg", true},
-    {"kukka_3d.jpg", true},  {"3dstylee.jpg", true}, {"loppu.jpg", true},
-    {"aeaeni.jpg", false},
-};
-
 // Caption lines as the scenes call draw_text_line: x, y and the greatest age reached
 // (window end minus offset).
 struct CaptionLine {
@@ -220,7 +203,7 @@ int main(int argc, char** argv) {
   std::string data = argv[1], out = argv[2];
   Font font("DejaVuSans.ttf");
   std::vector<Image> tex;
-  for (const TextureFile& f : kFiles) {
+  for (const TextureFile& f : texture_files) {
     Image img;
     if (!read_jpeg(data + "/" + f.name, img)) {
       std::fprintf(stderr, "texture_sheet: cannot read %s/%s\n", data.c_str(), f.name);
@@ -229,8 +212,8 @@ int main(int argc, char** argv) {
     tex.push_back(std::move(img));
   }
   auto find = [&](const char* name) -> const Image& {
-    for (size_t i = 0; i < std::size(kFiles); ++i)
-      if (std::string(kFiles[i].name) == name) return tex[i];
+    for (size_t i = 0; i < texture_files.size(); ++i)
+      if (std::string(texture_files[i].name) == name) return tex[i];
     return tex[0];
   };
   bool ok = true;
@@ -242,7 +225,7 @@ int main(int argc, char** argv) {
     Image t = make_image(256, 256);
     resample(t, tex[i]);
     thumbs.push_back(t);
-    names.push_back(std::string(kFiles[i].name) + "  " + std::to_string(tex[i].width) + "x" +
+    names.push_back(std::string(texture_files[i].name) + "  " + std::to_string(tex[i].width) + "x" +
                     std::to_string(tex[i].height));
   }
   ok &= save_png(out + "/contact.png", grid(thumbs, names, 7, font));
