@@ -44,7 +44,7 @@ cmake -S "$root" -B "$build" >"$logs/configure.log" 2>&1 &&
   { fail "normal build" "$logs/configure.log" "$logs/build.log"; exit 1; }
 cmake -S "$root" -B "$asan_build" -DLUMATIDE_SANITIZE=ON >"$logs/asan-configure.log" 2>&1 &&
   cmake --build "$asan_build" -j"$jobs" --target lumatide_render gl_finite_check fsound \
-    test_textures fsound_component_test \
+    assets_textures_test fsound_component_test \
     >"$logs/asan-build.log" 2>&1 ||
   { fail "sanitizer build" "$logs/asan-configure.log" "$logs/asan-build.log"; exit 1; }
 echo "built after $(elapsed)"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+
 GLenum run_scene(Scene scene, float t) {
   while (glGetError() != GL_NO_ERROR) {
   }
@@ -58,4 +61,34 @@ SwappedTexture::SwappedTexture(GLuint& slot, int width, int height, const unsign
 SwappedTexture::~SwappedTexture() {
   slot_ = saved_;
   glDeleteTextures(1, &replacement_);
+}
+
+Frame layer_of(Scene scene, float t, GLuint* const* slots, int slot_count,
+               const std::string& name) {
+  Frame with = draw_scene(scene, t);
+  Frame without;
+  {
+    std::unique_ptr<SwappedTexture> swaps[4];
+    for (int i = 0; i < slot_count && i < 4; ++i)
+      swaps[i] = std::make_unique<SwappedTexture>(*slots[i], 0);
+    without = draw_scene(scene, t);
+  }
+  for (size_t i = 0; i < with.rgb.size(); ++i)
+    with.rgb[i] = with.rgb[i] > without.rgb[i] ? with.rgb[i] - without.rgb[i] : 0;
+  if (!name.empty()) save_frame(with, name);
+  return with;
+}
+
+void fill_colour_buffer(float grey) {
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glViewport(0, 0, 640, 480);
+  glClearColor(grey, grey, grey, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glPopAttrib();
+}
+
+std::string frame_name(const char* what, float t) {
+  char name[64];
+  snprintf(name, sizeof name, "%s_t%.4f", what, t);
+  return name;
 }

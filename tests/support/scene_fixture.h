@@ -1,11 +1,22 @@
-// Shared helpers for the scene tests: draw a scene as render_frame does, and stand a plain
-// texture in for one of the texture set while a layer is isolated.
+// Shared helpers for the scene tests: draw a scene as render_frame does, stand a plain texture
+// in for one of the texture set, and isolate the layer one texture contributes. The picture
+// measures are in support/picture.h.
 #pragma once
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/frame_fixture.h"
+#include "support/picture.h"
+
+// Base of the scene tests' fixtures: the demo's context and assets, or the test is skipped.
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!open_demo_context()) GTEST_SKIP() << "no headless OpenGL context";
+  }
+};
 
 using Scene = void (*)(float scene_time);
 
@@ -35,3 +46,19 @@ class SwappedTexture {
   GLuint saved_;
   GLuint replacement_;
 };
+
+// What the textures in `slots` add to the frame of scene(t): the frame minus the same frame
+// drawn with those textures black, per channel, clamped at 0; saved as <name>.png when name is
+// not empty. The scene must keep no state between frames.
+Frame layer_of(Scene scene, float t, GLuint* const* slots, int slot_count,
+               const std::string& name = "");
+inline Frame layer_of(Scene scene, float t, GLuint& slot, const std::string& name = "") {
+  GLuint* const slots[] = {&slot};
+  return layer_of(scene, t, slots, 1, name);
+}
+
+// Fills the whole colour buffer with (grey, grey, grey).
+void fill_colour_buffer(float grey);
+
+// "<what>_t<t>" with four decimals, a name for save_frame.
+std::string frame_name(const char* what, float t);

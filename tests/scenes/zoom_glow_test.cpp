@@ -1,0 +1,129 @@
+// The zoom glow: everything jumps together at t = 0.0625, no rotation about the zero axis at
+// t = 0, and the scene's own attribute push and pop.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "assets/textures.h"
+#include "scenes/scenes.h"
+#include "support/scene_fixture.h"
+
+namespace {
+
+class ZoomGlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!open_demo_context()) GTEST_SKIP() << "no headless OpenGL context";
+  }
+};
+
+// At t = 0.0625 the shot steps: aim and tumbling axis jump (the whole picture changes), the
+// flash peaks and the text tile moves, all in one frame; over the same span just before, the
+// picture hardly changes.
+TEST_F(ZoomGlow, PictureJumpsWithTheShotAtOneSixteenth) {
+  if (!texture_has_image(tex_red6envi) || !texture_has_image(tex_watenvi))
+    GTEST_SKIP() << "red6envi.jpg or watenvi.jpg missing: untextured, the frame saturates";
+  const Frame earlier = draw_scene(scene_zoom_glow, 0.0623f);
+  const Frame before = draw_scene(scene_zoom_glow, 0.0624f, "zoom_glow_t0.0624");
+  const Frame cut = draw_scene(scene_zoom_glow, 0.0625f, "zoom_glow_t0.0625");
+  const double within = mean_abs_difference(earlier, before);
+  const double across = mean_abs_difference(before, cut);
+  RecordProperty("within_shot", std::to_string(within));
+  RecordProperty("across_cut", std::to_string(across));
+  EXPECT_LT(within, 1.0);
+  EXPECT_GT(across, 10.0);
+}
+
+// The flash alone peaks at the cut: with every texture black there is no mesh colour, backdrop
+// or tile, only the plain white copy of the mesh, its glow and the flash, which lifts the
+// picture by up to 0.4 x 255 where it is not already white.
+TEST_F(ZoomGlow, FlashPeaksAtOneSixteenth) {
+  SwappedTexture a(tex_red6envi, 0), b(tex_watenvi, 0), c(tex_text1, 0);
+  const Frame dark_before = draw_scene(scene_zoom_glow, 0.0624f);
+  const Frame dark_cut = draw_scene(scene_zoom_glow, 0.0625f, "zoom_glow_dark_t0.0625");
+  RecordProperty("mean_before", std::to_string(dark_before.mean().b));
+  RecordProperty("mean_cut", std::to_string(dark_cut.mean().b));
+  EXPECT_GT(dark_cut.mean().b, dark_before.mean().b + 30);
+}
+
+// The text tile changes at the cut: its layer (text1 against black) differs across 0.0625 and
+// stays put just before.
+TEST_F(ZoomGlow, TextTileChangesWithTheShot) {
+  if (!texture_has_image(tex_text1)) GTEST_SKIP() << "text1.jpg missing";
+  SwappedTexture a(tex_red6envi, 0), b(tex_watenvi, 0);
+  auto tile = [](float t) {
+    const Frame with = draw_scene(scene_zoom_glow, t);
+    SwappedTexture black(tex_text1, 0);
+    const Frame without = draw_scene(scene_zoom_glow, t);
+    Frame out = with;
+    for (size_t i = 0; i < out.rgb.size(); ++i)
+      out.rgb[i] = static_cast<unsigned char>(
+          with.rgb[i] - without.rgb[i] > 0 ? with.rgb[i] - without.rgb[i] : 0);
+    return out;
+  };
+  const Frame t0 = tile(0.0623f), t1 = tile(0.0624f), t2 = tile(0.0625f);
+  save_frame(t1, "zoom_glow_tile_t0.0624");
+  save_frame(t2, "zoom_glow_tile_t0.0625");
+  RecordProperty("tile_within", std::to_string(mean_abs_difference(t0, t1)));
+  RecordProperty("tile_across", std::to_string(mean_abs_difference(t1, t2)));
+  EXPECT_GT(mean_abs_difference(t1, t2), 4 * mean_abs_difference(t0, t1) + 2);
+}
+
+// At t = 0 the tumbling axis is (0, 0, 0) and the spin 0: no rotation is applied, so the frame
+// is the one an instant later, where the axis is tiny and the angle a fraction of a degree.
+TEST_F(ZoomGlow, ZeroAxisAtTheStartMeansNoRotation) {
+  if (!texture_has_image(tex_red6envi)) GTEST_SKIP() << "red6envi.jpg missing";
+  const Frame start = draw_scene(scene_zoom_glow, 0.0f, "zoom_glow_t0");
+  const Frame next = draw_scene(scene_zoom_glow, 1e-6f);
+  EXPECT_LT(mean_abs_difference(start, next), 0.5);
+  EXPECT_GT(lit_pixels(start, 40), 640 * 480 / 4) << "the mesh and its glow are in view";
+}
+
+// The scene brackets itself in its own attribute push: called without the dispatcher's, it
+// leaves the enables, blending, viewport, colour and binding as it found them.
+TEST_F(ZoomGlow, RestoresEveryAttributeItChanges) {
+  glViewport(10, 20, 300, 200);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_DST_COLOR, GL_ZERO);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_TEXTURE_GEN_S);
+  glShadeModel(GL_FLAT);
+  glColor3f(0.25f, 0.5f, 0.75f);
+  glBindTexture(GL_TEXTURE_2D, tex_kounos);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  scene_zoom_glow(0.7f);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  GLint viewport[4], src = 0, dst = 0, shade = 0, bound = 0;
+  GLfloat colour[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glGetIntegerv(GL_BLEND_SRC, &src);
+  glGetIntegerv(GL_BLEND_DST, &dst);
+  glGetIntegerv(GL_SHADE_MODEL, &shade);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  EXPECT_EQ(viewport[0], 10);
+  EXPECT_EQ(viewport[1], 20);
+  EXPECT_EQ(viewport[2], 300);
+  EXPECT_EQ(viewport[3], 200);
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+  EXPECT_EQ(src, GL_DST_COLOR);
+  EXPECT_EQ(dst, GL_ZERO);
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+  EXPECT_EQ(shade, GL_FLAT);
+  EXPECT_EQ(GLuint(bound), tex_kounos);
+  EXPECT_FLOAT_EQ(colour[0], 0.25f);
+  EXPECT_FLOAT_EQ(colour[2], 0.75f);
+  glViewport(0, 0, 640, 480);
+  glDisable(GL_BLEND);
+  glShadeModel(GL_SMOOTH);
+  glColor3f(1, 1, 1);
+}
+
+}  // namespace
