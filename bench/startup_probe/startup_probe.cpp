@@ -1,5 +1,5 @@
 // Start-up probe, loaded with LD_PRELOAD into the real program: prints on standard error the
-// milliseconds from its loading (just before main) to the first gettimeofday call made by the
+// milliseconds from its loading (just before main) to the first clock_gettime call made by the
 // program's own code, which is start_clock taking the clock's origin. With
 // LUMATIDE_PROBE_EXIT=1 the process then ends at once (status 0). With LUMATIDE_PROBE_STEPS=1
 // it also prints the time of each start-up step it can see from outside: SDL's video start,
@@ -60,10 +60,10 @@ __attribute__((constructor)) void on_load() {
 
 }  // namespace
 
-extern "C" int gettimeofday(struct timeval* __restrict tv, void* __restrict tz) noexcept {
-  using Real = int (*)(struct timeval*, void*);
-  static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "gettimeofday"));
-  const int result = real(tv, tz);
+extern "C" int clock_gettime(clockid_t clock, timespec* out) noexcept {
+  using Real = int (*)(clockid_t, timespec*);
+  static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "clock_gettime"));
+  const int result = real(clock, out);
   const auto caller = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
   if (!reported && caller >= program_begin && caller < program_end) {
     reported = true;

@@ -1,8 +1,10 @@
-// Wall-clock time since the music started, in patterns, and the scene table it indexes.
+// Time since the music started, in patterns, and the scene table it indexes.
 #include "host/timeline.h"
 
 #include <GL/gl.h>
 #include <SDL/SDL.h>
+
+#include <time.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +40,17 @@ constexpr TimelineRow timeline[] = {
 
 timeval clock_origin;  // written once by start_clock
 
+// The monotonic clock in seconds and microseconds: it never steps when the system clock is set,
+// so the picture keeps pace with the music whatever happens to the wall clock.
+timeval clock_now() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  timeval t;
+  t.tv_sec = now.tv_sec;
+  t.tv_usec = static_cast<suseconds_t>(now.tv_nsec / 1000);
+  return t;
+}
+
 }  // namespace
 
 std::span<const TimelineRow> timeline_rows() {
@@ -67,7 +80,7 @@ float demo_time_between(const timeval& origin, const timeval& now) {
 }
 
 void start_clock() {
-  gettimeofday(&clock_origin, nullptr);
+  clock_origin = clock_now();
 }
 
 const char* gl_error_name(unsigned int code) {
@@ -106,9 +119,7 @@ bool draw_frame(float demo_time) {
 }
 
 float render_frame() {
-  timeval now;
-  gettimeofday(&now, nullptr);
-  const float demo_time = demo_time_between(clock_origin, now);
+  const float demo_time = demo_time_between(clock_origin, clock_now());
   if (!draw_frame(demo_time)) {
     SDL_Quit();
     exit(0);

@@ -40,7 +40,7 @@ int timeline_lookup(float demo_time, SceneCall calls[2]);
 // demo_time in patterns (16 beats at 139 BPM) from origin to now.
 float demo_time_between(const timeval& origin, const timeval& now);
 
-// Takes the clock's origin from the wall clock.
+// Takes the clock's origin from the monotonic clock.
 void start_clock();
 
 // Reads the clock and draws one frame into the back buffer; returns its demo_time. Ends the

@@ -241,27 +241,34 @@ TABLE
     [ -s "$work/err" ] && fail "standard error '$(cat "$work/err")'"
     ;;
   clock_steps)
-    # The wall clock (not the monotonic one) steps back an hour, then forward a day, while the
-    # demo runs: negative times draw the first scene, the jump forward ends it with status 0.
-    # The NaN check rides along: no non-finite value reaches OpenGL at those times either.
+    # The wall clock (not the monotonic one) steps back an hour, then forward 400 s (more than
+    # the whole timeline), while the demo runs with its monotonic clock 20 times faster: the
+    # demo plays on unmoved and ends by itself when its own clock says so, about 18.8 s after
+    # its start. The NaN check rides along.
     start_xvfb
     dir="$work/run"
     program_dir "$dir"
     stamp="$work/faketime"
     echo "+0" >"$stamp"
-    LD_PRELOAD="/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 $tools/gl_finite_check.so" \
-      FAKETIME_TIMESTAMP_FILE="$stamp" \
+    LD_PRELOAD="$tools/monotonic_rate.so /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 $tools/gl_finite_check.so" \
+      LUMATIDE_MONOTONIC_RATE=20 FAKETIME_TIMESTAMP_FILE="$stamp" \
       FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 SDL_AUDIODRIVER=dummy \
       start_demo "$dir" ./lumatide -w
     find_window
+    started=$(date +%s%3N)
     sleep 2
     expect_running "before the clock was stepped"
     echo "-1h" >"$stamp"
     sleep 3
     expect_running "with the clock an hour back"
-    echo "+1d" >"$stamp"
-    wait_demo 30
-    [ "$status" -eq 0 ] || fail "status $status after the clock jumped forward a day"
+    echo "+400" >"$stamp"
+    sleep 3
+    expect_running "with the clock 400 s forward"
+    wait_demo 60
+    ran=$(($(date +%s%3N) - started))
+    [ "$status" -eq 0 ] || fail "status $status at the end of the timeline"
+    # 376.4 s at 20 times is 18.8 s; the window appears a little after the clock starts.
+    ((ran > 14000 && ran < 30000)) || fail "the demo ended after $ran ms, not about 18.8 s"
     no_gl_error_names
     grep -qE '^gl_finite_check: [1-9][0-9]* calls checked, 0 non-finite$' "$work/err" ||
       fail "non-finite values reached OpenGL (or the check did not run)"
