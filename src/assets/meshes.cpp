@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <cassert>
 #include <cstdlib>
 
 vec4 random_dirs[1000];  // filled once by build_meshes, read by the exploding and jelly scenes
@@ -48,8 +49,14 @@ void build_meshes() {
   }
 }
 
+// An unknown list number is a programming error: it stops a debug build; in the program it is
+// a mesh without vertices or triangles, so whatever walks it draws and places nothing.
 const MeshData& mesh_data(int list) {
   for (const MeshData& mesh : mesh_table)
     if (mesh.list == list) return mesh;
-  return mesh_table[0];
+  assert(!"mesh_data: no mesh is compiled into this list number");
+  static constexpr float no_floats[3] = {};
+  static constexpr std::uint32_t no_indices[3] = {};
+  static constexpr MeshData no_mesh = {0, 0, 0, no_floats, no_floats, no_indices};
+  return no_mesh;
 }

@@ -13,5 +13,6 @@ void compile_mesh(int list, const float* positions, const float* normals,
                   const std::uint32_t* indices, int index_count);
 // Compiles all twelve lists (order 1, 2, 4, 6, 7, 8, 9, 13, 14, 17, 18, 15), fills random_dirs.
 void build_meshes();
-// The stored arrays of mesh `list` (one of 1, 2, 4, 6, 7, 8, 9, 13, 14, 15, 17, 18).
+// The stored arrays of mesh `list` (one of 1, 2, 4, 6, 7, 8, 9, 13, 14, 15, 17, 18). Any other
+// number asserts in a debug build and gives an empty mesh (no vertices, no indices) otherwise.
 const MeshData& mesh_data(int list);

@@ -3,9 +3,15 @@
 #include "host/music.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/fsound/fsound.h"
 
@@ -28,18 +34,67 @@ SoundOperations sound;
 // The soundtrack's stream, kept for the life of the process.
 FSOUND_STREAM* music_stream;
 
+// Why the component could not be used, printed on standard error with "could not open mp3".
+char load_failure[512];
+
 template <typename Operation>
 bool resolve(void* library, const char* name, Operation* operation) {
   *operation = reinterpret_cast<Operation>(dlsym(library, name));
+  if (*operation == nullptr) snprintf(load_failure, sizeof load_failure, "%s", dlerror());
   return *operation != nullptr;
+}
+
+bool refuse(const char* path, const char* why) {
+  snprintf(load_failure, sizeof load_failure, "%s: %s", path, why);
+  return false;
+}
+
+// Checks a library file before it is handed to the dynamic loader, which maps it and would
+// block on a FIFO, or die of SIGBUS touching a segment that lies past the end of a cut-off file.
+// A file that is not a 64-bit ELF object is left to the loader, which refuses it with a reason.
+bool library_file_is_sound(const char* path) {
+  // O_NONBLOCK: opening a FIFO or a device for reading never waits.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return true;  // the loader reports the same failure in its own words
+  struct stat status;
+  bool sound = true;
+  Elf64_Ehdr header;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    sound = refuse(path, "not a regular file");
+  } else if (pread(fd, &header, sizeof header, 0) == ssize_t(sizeof header) &&
+             memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == ELFCLASS64) {
+    const std::uint64_t size = std::uint64_t(status.st_size);
+    if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phoff > size ||
+        std::uint64_t(header.e_phnum) * sizeof(Elf64_Phdr) > size - header.e_phoff) {
+      sound = refuse(path, "its program headers extend past the end of the file");
+    }
+    for (int i = 0; sound && i < header.e_phnum; ++i) {
+      Elf64_Phdr segment;
+      if (pread(fd, &segment, sizeof segment, off_t(header.e_phoff + i * sizeof segment)) !=
+          ssize_t(sizeof segment)) {
+        sound = refuse(path, "cannot read its program headers");
+      } else if (segment.p_type == PT_LOAD &&
+                 (segment.p_offset > size || segment.p_filesz > size - segment.p_offset)) {
+        sound = refuse(path, "a loadable segment extends past the end of the file (cut off?)");
+      }
+    }
+  }
+  close(fd);
+  return sound;
 }
 
 }  // namespace
 
 void load_sound_component() {
-  void* library = dlopen("./libfmod-3.74.1.so", RTLD_NOW);
+  const char* path = "./libfmod-3.74.1.so";
+  if (!library_file_is_sound(path)) return;
+  void* library = dlopen(path, RTLD_NOW);
+  if (library == nullptr) {
+    snprintf(load_failure, sizeof load_failure, "%s", dlerror());
+    return;
+  }
   SoundOperations found = {};
-  if (library && resolve(library, "FSOUND_SetDriver", &found.set_driver) &&
+  if (resolve(library, "FSOUND_SetDriver", &found.set_driver) &&
       resolve(library, "FSOUND_Init", &found.init) &&
       resolve(library, "FSOUND_Close", &found.close) &&
       resolve(library, "FSOUND_Stream_Open", &found.stream_open) &&
@@ -52,6 +107,7 @@ void load_sound_component() {
 void init_music() {
   if (!sound.set_paused) {
     puts("could not open mp3");
+    fprintf(stderr, "cannot load the sound library: %s\n", load_failure);
     exit(1);
   }
   sound.set_driver(0);
@@ -62,6 +118,9 @@ void init_music() {
     exit(1);
   }
   music_channel = sound.stream_play_ex(FSOUND_FREE, music_stream, nullptr, false);
+  // The demo still plays, in silence: say why there is no music.
+  if (music_channel < 0)
+    fprintf(stderr, "the sound library could not start the soundtrack: playing without music\n");
   sound.set_paused(music_channel, true);
 }
 

@@ -81,6 +81,20 @@ TEST_F(Meshes, MeshDataFindsEachMeshByItsList) {
   }
 }
 
+// Not a list number of any mesh: a debug build stops; the program gets a mesh with nothing in it.
+TEST(MeshDataDeathTest, UnknownListIsLoudInDebugAndEmptyOtherwise) {
+#ifdef NDEBUG
+  for (int list : {0, 3, 16, 19, -1}) {
+    const MeshData& mesh = mesh_data(list);
+    EXPECT_EQ(mesh.vertex_count, 0) << list;
+    EXPECT_EQ(mesh.index_count, 0) << list;
+    EXPECT_NE(mesh.positions, nullptr) << list;
+  }
+#else
+  EXPECT_DEATH(mesh_data(3), "no mesh is compiled into this list number");
+#endif
+}
+
 // An orthographic view of 80 pixels per drawn unit, centred on the origin, flat colour.
 void begin_flat_view() {
   glPushAttrib(0x000FFFFF);

@@ -128,7 +128,17 @@ TEST_P(FailureTest, PrintsCouldNotOpenMp3AndEndsWithStatus1) {
   });
   EXPECT_EQ(result.status, 1) << result.err;
   EXPECT_EQ(result.out, "could not open mp3\n");
-  EXPECT_EQ(result.err, "");
+  // A component that cannot be used also says why; a soundtrack that does not open, nothing.
+  if (failure == Failure::kNoComponent) {
+    EXPECT_EQ(result.err,
+              "cannot load the sound library: ./libfmod-3.74.1.so: cannot open shared object "
+              "file: No such file or directory\n");
+  } else if (failure == Failure::kComponentLacksAnOperation) {
+    EXPECT_NE(result.err.find("undefined symbol: FSOUND_SetPaused"), std::string::npos)
+        << result.err;
+  } else {
+    EXPECT_EQ(result.err, "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FailureTest, testing::ValuesIn(kFailures),

@@ -212,6 +212,8 @@ TABLE
       wait_demo 30
       [ "$status" -eq 1 ] || fail "component lacking $lacking: status $status, not 1"
       [ "$(cat "$work/out")" = "could not open mp3" ] || fail "lacking $lacking: output '$(cat "$work/out")'"
+      grep -q "^cannot load the sound library: .*undefined symbol: $lacking" "$work/err" ||
+        fail "lacking $lacking: standard error '$(cat "$work/err")'"
       if xdotool search --name '^lumatide$' >/dev/null 2>&1; then fail "lacking $lacking: a window"; fi
     done
     # The same stand-in with every operation runs the demo.
@@ -223,6 +225,63 @@ TABLE
     xdotool key --window "$window" Escape
     wait_demo 20
     [ "$status" -eq 0 ] || fail "complete stand-in: status $status after Escape"
+    ;;
+  sound_library_refused)
+    # Library files that the loader cannot load or must not be handed (it would block on a
+    # FIFO, or die of SIGBUS mapping a cut-off file): "could not open mp3", status 1, no
+    # window, and the reason on standard error.
+    start_xvfb
+    while read -r kind reason; do
+      dir="$work/run_$kind"
+      program_dir "$dir"
+      lib="$dir/libfmod-3.74.1.so"
+      rm "$lib"
+      case $kind in
+        missing) ;;
+        needs_absent) cp "$tools/standin/needs_absent/libfmod-3.74.1.so" "$lib" ;;
+        cut_*) head -c "${kind#cut_}" "$run_dir/libfmod-3.74.1.so" >"$lib" ;;
+        not_elf) "$tools/make_jpeg_variant" random "$lib" ;;
+        fifo) mkfifo "$lib" ;;
+        directory) mkdir "$lib" ;;
+      esac
+      start_demo "$dir" ./lumatide -w
+      wait_demo 20
+      [ "$status" -eq 1 ] || fail "$kind library: status $status, not 1"
+      [ "$(cat "$work/out")" = "could not open mp3" ] || fail "$kind library: output '$(cat "$work/out")'"
+      grep -q "^cannot load the sound library: .*$reason" "$work/err" ||
+        fail "$kind library: standard error '$(cat "$work/err")' lacks '$reason'"
+      if xdotool search --name '^lumatide$' >/dev/null 2>&1; then fail "$kind library: a window"; fi
+      echo "$kind: $(cat "$work/err")"
+    done <<'TABLE'
+missing      No such file or directory
+needs_absent liblumatide_absent.so
+cut_4K       extends past the end of the file
+cut_8K       extends past the end of the file
+cut_12K      extends past the end of the file
+cut_16K      extends past the end of the file
+cut_20K      extends past the end of the file
+cut_40       file too short
+not_elf      invalid ELF header
+fifo         not a regular file
+directory    not a regular file
+TABLE
+    ;;
+  sound_play_fails)
+    # The component opens the stream but finds no channel to play it on: the demo plays in
+    # silence and says so on standard error.
+    start_xvfb
+    dir="$work/run"
+    program_dir "$dir" "$tools/standin/none/libfmod-3.74.1.so"
+    LUMATIDE_STANDIN_PLAY_FAILS=1 start_demo "$dir" ./lumatide -w
+    find_window
+    sleep 1
+    expect_running "after the soundtrack failed to start"
+    xdotool key --window "$window" Escape
+    wait_demo 20
+    [ "$status" -eq 0 ] || fail "status $status after Escape"
+    [ -s "$work/out" ] && fail "output '$(cat "$work/out")'"
+    [ "$(cat "$work/err")" = "the sound library could not start the soundtrack: playing without music" ] ||
+      fail "standard error '$(cat "$work/err")'"
     ;;
   no_sound_device)
     # SDL has no audio driver to offer: the component's initialisation fails, the stream still

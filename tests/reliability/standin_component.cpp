@@ -1,11 +1,21 @@
 // A stand-in sound component that plays nothing: every operation succeeds, and the stream is a
 // token. Built once complete and once for each operation left out (LACKING names it), so the
-// program can be started with a component that lacks exactly one operation.
+// program can be started with a component that lacks exactly one operation. With
+// LUMATIDE_STANDIN_PLAY_FAILS=1 FSOUND_Stream_PlayEx finds no channel (-1). Built once more
+// against a library that is then not to be found (NEEDS_ABSENT), as a component whose own
+// dependency is missing.
+#include <cstdlib>
+#include <cstring>
+
 #include "host/fsound/fsound.h"
 
 namespace {
 [[maybe_unused]] int stream_token;  // its address stands for the one stream
 }
+
+#ifdef NEEDS_ABSENT
+extern "C" int lumatide_absent_function();
+#endif
 
 extern "C" {
 
@@ -17,7 +27,11 @@ bool FSOUND_SetDriver(int) {
 
 #ifndef LACKING_FSOUND_Init
 bool FSOUND_Init(int, int, unsigned int) {
+#ifdef NEEDS_ABSENT
+  return lumatide_absent_function() == 0;
+#else
   return true;
+#endif
 }
 #endif
 
@@ -33,7 +47,8 @@ FSOUND_STREAM* FSOUND_Stream_Open(const char*, unsigned int, int, int) {
 
 #ifndef LACKING_FSOUND_Stream_PlayEx
 int FSOUND_Stream_PlayEx(int, FSOUND_STREAM*, FSOUND_DSPUNIT*, bool) {
-  return 3;
+  const char* fails = getenv("LUMATIDE_STANDIN_PLAY_FAILS");
+  return fails && strcmp(fails, "1") == 0 ? -1 : 3;
 }
 #endif
 
