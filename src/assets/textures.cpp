@@ -2,6 +2,10 @@
 // images made by the program. Every texture image reaches OpenGL through upload_texture.
 #include "assets/textures.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +55,19 @@ unsigned char* refuse(jpeg_decompress_struct* info, FILE* file, const char* path
   return nullptr;
 }
 
+// fopen(path, "rb") for a regular file only. The file is opened without blocking and checked
+// first: a FIFO would block for ever and a directory reads as an empty file, and neither is a
+// texture file that can be opened.
+FILE* open_regular_file(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat status;
+  FILE* file = nullptr;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 }  // namespace
 
 void upload_texture(GLuint name, const unsigned char* pixels, int width, int height, GLenum format,
@@ -68,7 +85,7 @@ void upload_texture(GLuint name, const unsigned char* pixels, int width, int hei
 // the library's own message. Greyscale expands to R = G = B; rows are stored with a stride
 // rounded up to 4 bytes, matching OpenGL's default unpack alignment.
 unsigned char* read_jpeg_rgb(const char* path, int* width_out, int* height_out) {
-  FILE* file = fopen(path, "rb");
+  FILE* file = open_regular_file(path);
   if (file == nullptr) {
     fprintf(stderr, "can't open %s\n", path);
     return nullptr;

@@ -1,8 +1,10 @@
 // Program entry: the window, the start-up sequence and the one frame loop.
 #include <GL/gl.h>
 #include <SDL/SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +19,25 @@ namespace {
 
 int fullscreen_flag = 1;  // cleared by a first argument of exactly "-w"
 
+// Standard input, output and error opened on /dev/null where the program was started with them
+// closed, before anything else can be given their numbers: otherwise the X connection could
+// become descriptor 2 and a message meant for standard error would go into the X protocol.
+void open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is fd itself, as every lower one is open.
+    open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+  }
+}
+
 // Enters data/, opens SDL video, has the soundtrack opened paused, then opens the window.
 void init_video() {
   if (chdir("data") != 0) {
     // Assets are then looked for in the start directory.
   }
+  // SDL would turn SIGINT and SIGTERM into quit events, which the loop drops (as it must drop
+  // the window manager's close request): leave both signals their default action instead.
+  setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
   bool video_ok = SDL_Init(SDL_INIT_VIDEO) == 0;
   // SDL's reason is kept now: the sound component's set-up may overwrite it.
   char video_error[256] = "";
@@ -58,6 +74,7 @@ void init_video() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  open_standard_descriptors();
   if (wants_window(argc, argv)) fullscreen_flag = 0;
   load_sound_component();
   init_video();

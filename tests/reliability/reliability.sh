@@ -63,7 +63,7 @@ expect_running() {
 render() {
   local data=$1 out=$2
   shift 2
-  "$render" --quiet --data "$data" "$@" --out "$out" </dev/null >"$work/out" 2>"$work/err"
+  timeout -s KILL 300 "$render" --quiet --data "$data" "$@" --out "$out" </dev/null >"$work/out" 2>"$work/err"
   status=$?
 }
 
@@ -79,6 +79,15 @@ render_with() {
   rm "$data/$variant_texture.jpg"
   [ -n "$1" ] && cp "$1" "$data/$variant_texture.jpg"
   render "$data" "$2" --at "$variant_time"
+}
+
+# Waits up to 10 s for the window of an ended run to go (the next run looks for its own).
+window_gone() {
+  for _ in $(seq 100); do
+    xdotool search --name '^lumatide$' >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "the window of an ended run is still there"
 }
 
 expect_stderr() {
@@ -154,6 +163,20 @@ huge        refused -
 random      fatal   Not a JPEG file
 empty       fatal   Empty input file
 TABLE
+    # Not a regular file: a FIFO (opening it would block for ever) and a directory (libjpeg
+    # would read it as an empty file) cannot be opened as texture files: the message of a
+    # missing file, drawn as missing, status 0.
+    for kind in fifo directory; do
+      data="$work/data_$kind"
+      texture_dir "$data"
+      rm "$data/$variant_texture.jpg"
+      if [ "$kind" = fifo ]; then mkfifo "$data/$variant_texture.jpg"; else mkdir "$data/$variant_texture.jpg"; fi
+      render "$data" "$work/$kind.png" --at "$variant_time"
+      [ "$status" -eq 0 ] || fail "$kind: status $status"
+      [ "$(cat "$work/err")" = "can't open $variant_texture.jpg" ] || fail "$kind: standard error '$(cat "$work/err")'"
+      cmp -s "$work/missing.png" "$work/$kind.png" || fail "$kind: not drawn as a missing texture"
+      echo "$kind: can't open, status $status"
+    done
     ;;
   outside_jpeg)
     # A photograph that a Debian package ships (python-matplotlib-data), 512 x 600.
@@ -331,6 +354,58 @@ TABLE
     no_gl_error_names
     grep -qE '^gl_finite_check: [1-9][0-9]* calls checked, 0 non-finite$' "$work/err" ||
       fail "non-finite values reached OpenGL (or the check did not run)"
+    ;;
+  signals)
+    # SIGINT (Ctrl+C) and SIGTERM (kill, timeout) end a running demo as their default action
+    # does: the status a shell reports is 128 + the signal. The close request stays ignored.
+    start_xvfb
+    dir="$work/run"
+    program_dir "$dir"
+    while read -r signal number; do
+      SDL_AUDIODRIVER=dummy start_demo "$dir" env --default-signal=INT,TERM ./lumatide -w
+      find_window
+      sleep 1
+      "$e2e_tools/send_close_request" "$window"
+      sleep 0.5
+      expect_running "after the close request"
+      kill -"$signal" "$demo_pid"
+      wait_demo 10
+      [ "$status" -eq $((128 + number)) ] || fail "SIG$signal: status $status, not $((128 + number))"
+      window_gone
+    done <<'TABLE'
+INT  2
+TERM 15
+TABLE
+    ;;
+  closed_standard_descriptors)
+    # Started with standard input, output or error closed (and a texture missing, so there is
+    # a message to write): the program runs on, Escape ends it with status 0. With standard
+    # error closed the message is lost instead of going into the X connection.
+    start_xvfb
+    dir="$work/run"
+    program_dir "$dir"
+    rm "$dir/data/greetmap.jpg"
+    for closed in 0 1 2 012; do
+      case $closed in
+        0) (cd "$dir" && exec ./lumatide -w <&- >"$work/out" 2>"$work/err") & ;;
+        1) (cd "$dir" && exec ./lumatide -w >&- 2>"$work/err") & ;;
+        2) (cd "$dir" && exec ./lumatide -w 2>&- >"$work/out") & ;;
+        012) (cd "$dir" && exec ./lumatide -w <&- >&- 2>&-) & ;;
+      esac
+      demo_pid=$!
+      find_window
+      sleep 1
+      expect_running "with descriptor(s) $closed closed"
+      xdotool key --window "$window" Escape
+      wait_demo 20
+      [ "$status" -eq 0 ] || fail "descriptor(s) $closed closed: status $status after Escape"
+      if [ "$closed" = 0 ] || [ "$closed" = 1 ]; then
+        [ "$(cat "$work/err")" = "can't open greetmap.jpg" ] ||
+          fail "descriptor $closed closed: standard error '$(cat "$work/err")'"
+      fi
+      rm -f "$work/out" "$work/err"
+      window_gone
+    done
     ;;
   event_flood)
     # Thousands of key, pointer and button events while the demo runs; then Escape in the
