@@ -62,7 +62,8 @@ bool library_file_is_sound(const char* path) {
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     sound = refuse(path, "not a regular file");
   } else if (pread(fd, &header, sizeof header, 0) == ssize_t(sizeof header) &&
-             memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == ELFCLASS64) {
+             memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+             header.e_ident[EI_CLASS] == ELFCLASS64) {
     const std::uint64_t size = std::uint64_t(status.st_size);
     if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phoff > size ||
         std::uint64_t(header.e_phnum) * sizeof(Elf64_Phdr) > size - header.e_phoff) {

@@ -3,7 +3,6 @@
 
 #include <GL/gl.h>
 #include <SDL/SDL.h>
-
 #include <time.h>
 
 #include <cstdint>

@@ -19,7 +19,8 @@ std::int64_t nanoseconds(const timespec& t) {
 }  // namespace
 
 extern "C" int clock_gettime(clockid_t clock, timespec* out) noexcept {
-  static const ClockGettime real = reinterpret_cast<ClockGettime>(dlsym(RTLD_NEXT, "clock_gettime"));
+  static const ClockGettime real =
+      reinterpret_cast<ClockGettime>(dlsym(RTLD_NEXT, "clock_gettime"));
   static const double rate = [] {
     const char* text = getenv("LUMATIDE_MONOTONIC_RATE");
     const double value = text ? atof(text) : 1.0;
