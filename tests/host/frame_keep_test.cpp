@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "host/timeline.h"
 #include "support/frame_fixture.h"
 
 namespace {
@@ -105,8 +106,9 @@ TEST(FrameKeep, FramesAreKeptWhereTheNextFrameDrawsOverThem) {
   const struct {
     float demo_time;
     bool kept;
-  } cases[] = {{0.0f, false},  {19.99f, false}, {20.0f, true},  {21.99f, true}, {22.0f, true},
-               {23.99f, true}, {24.0f, false},  {33.0f, false}, {-5.0f, false}, {54.5f, false}};
+  } cases[] = {{0.0f, false},  {19.99f, false},      {20.0f, true},  {21.99f, true},
+               {22.0f, true},  {23.99f, true},       {24.0f, false}, {33.0f, false},
+               {-5.0f, false}, {timeline_end, false}};
   for (const auto& c : cases)
     EXPECT_EQ(previous_frame_read_after(c.demo_time), c.kept) << c.demo_time;
 }

@@ -100,6 +100,10 @@ struct FailureCase {
   Failure failure;
 };
 
+std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
+  return out << c.label;
+}
+
 const FailureCase kFailures[] = {
     {"NoSoundtrack", Failure::kNoSoundtrack},
     {"NotAnMp3", Failure::kNotAnMp3},
@@ -156,6 +160,10 @@ struct ExitCase {
   int play_ms;               // -1: exit while still paused
   int status;
 };
+
+std::ostream& operator<<(std::ostream& out, const ExitCase& c) {
+  return out << c.label;
+}
 
 const ExitCase kExits[] = {
     {"DefaultDriverWhilePaused", nullptr, -1, 0},

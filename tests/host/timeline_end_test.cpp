@@ -24,17 +24,17 @@ class TimelineEnd : public ::testing::Test {
 // scene is called and the picture already in the buffer stays; above it the frame is refused.
 TEST_F(TimelineEnd, NothingIsDrawnAtTheEndAndTheFrameAfterEndsTheDemo) {
   fill_colour_buffer(0.5f);
-  EXPECT_TRUE(draw_frame(54.49f));
+  EXPECT_TRUE(draw_frame(timeline_end - 0.01f));
   EXPECT_EQ(read_frame().max_channel(0, 0, 640, 480), 0) << "the faded finale clears to black";
 
   fill_colour_buffer(0.5f);
-  EXPECT_TRUE(draw_frame(54.5f));
+  EXPECT_TRUE(draw_frame(timeline_end));
   const Frame at_end = read_frame();
   EXPECT_NEAR(at_end.mean().r, 127.5, 1.0) << "the grey is untouched";
   EXPECT_LE(at_end.max_channel(0, 0, 640, 480), 128) << "the grey is untouched";
 
   fill_colour_buffer(0.5f);
-  EXPECT_FALSE(draw_frame(54.51f));
+  EXPECT_FALSE(draw_frame(timeline_end + 0.01f));
   glPopAttrib();  // the refused frame leaves its push, as the process would end there
   EXPECT_NEAR(read_frame().mean().r, 127.5, 1.0);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -48,9 +48,12 @@ struct RowCase {
 };
 
 constexpr RowCase row_cases[] = {
-    {43.5f, scene_jelly_blob, -0.5f}, {47.999f, scene_jelly_blob, 47.999f - 44},
-    {48.0f, scene_cube_swarm, 0.0f},  {50.0f, scene_zoom_glow, 0.0f},
-    {52.0f, scene_wave_glow, 0.0f},   {54.5f - 0.001f, scene_wave_glow, 54.5f - 0.001f - 52},
+    {43.5f, scene_jelly_blob, -0.5f},
+    {47.999f, scene_jelly_blob, 47.999f - 44},
+    {48.0f, scene_cube_swarm, 0.0f},
+    {50.0f, scene_zoom_glow, 0.0f},
+    {52.0f, scene_wave_glow, 0.0f},
+    {timeline_end - 0.001f, scene_wave_glow, timeline_end - 0.001f - 52},
 };
 
 TEST_F(TimelineEnd, ClosingRowsCallTheirScenes) {
@@ -61,7 +64,7 @@ TEST_F(TimelineEnd, ClosingRowsCallTheirScenes) {
     EXPECT_EQ(calls[0].scene_time, c.scene_time) << "demo_time " << c.demo_time;
   }
   SceneCall calls[2];
-  EXPECT_EQ(timeline_lookup(54.5f, calls), 0);
+  EXPECT_EQ(timeline_lookup(timeline_end, calls), 0);
 }
 
 // rand() is one sequence for the whole program, so a scene that takes values it should not
@@ -95,7 +98,7 @@ TEST_F(TimelineEnd, ClosingScenesTakeOnlyTheirRandomValues) {
 // Through draw_frame, as the program draws them, frames across the four closing rows raise no
 // OpenGL error (draw_frame would print it) and leave finite matrices.
 TEST_F(TimelineEnd, ClosingFramesRaiseNoErrorAndLeaveFiniteMatrices) {
-  for (float demo_time = 43.5f; demo_time < 54.5f; demo_time += 0.3125f) {
+  for (float demo_time = 43.5f; demo_time < timeline_end; demo_time += 0.3125f) {
     while (glGetError() != GL_NO_ERROR) {
     }
     ASSERT_TRUE(draw_frame(demo_time));

@@ -150,13 +150,13 @@ class FrameTest : public ::testing::Test {
 TEST_F(FrameTest, AtTheEndNothingIsDrawnAndAfterItTheTimelineIsOver) {
   glClearColor(0.25f, 0.5f, 0.75f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  EXPECT_TRUE(draw_frame(54.5f));
+  EXPECT_TRUE(draw_frame(timeline_end));
   const Frame frame = read_frame();
   const Rgb mean = frame.mean();
   EXPECT_NEAR(mean.r, 64, 1);
   EXPECT_NEAR(mean.g, 128, 1);
   EXPECT_NEAR(mean.b, 191, 1);
-  EXPECT_FALSE(draw_frame(54.51f));
+  EXPECT_FALSE(draw_frame(timeline_end + 0.01f));
   glPopAttrib();  // the push of a frame past the end is left for the process exit
 }
 
@@ -164,13 +164,13 @@ TEST_F(FrameTest, OneErrorNameIsPrintedPerFrame) {
   glEnable(0x1234);  // GL_INVALID_ENUM
   glMatrixMode(0x5678);
   testing::internal::CaptureStdout();
-  draw_frame(54.5f);
+  draw_frame(timeline_end);
   fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nGL_INVALID_ENUM\n");
   while (glGetError() != GL_NO_ERROR) {
   }
   testing::internal::CaptureStdout();
-  draw_frame(54.5f);
+  draw_frame(timeline_end);
   fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "assets/meshes.h"
+#include "host/timeline.h"
 #include "scenes/scenes.h"
+#include "support/case_names.h"
 #include "support/scene_fixture.h"
 #include "toolkit/warp.h"
 
@@ -43,7 +45,7 @@ class DepthWarpApproach : public ::testing::Test {
 // Runs the scene from its start at 60 frames a second up to t, so the warp grid is where the
 // scene's own frames leave it; returns that grid in `grid`.
 void run_up_to(float t, float (&grid)[21 * 41][2]) {
-  for (double s = 0; s < t; s += 139.0 / 960.0 / 60.0)
+  for (double s = 0; s < t; s += patterns_per_second / 60.0)
     EXPECT_EQ(run_scene(scene_depth_warp_approach, static_cast<float>(s)), GLenum(GL_NO_ERROR));
   std::memcpy(grid, warp_grid, sizeof grid);
 }
@@ -83,12 +85,13 @@ TEST_P(DepthWarpArrival, TheMeshesShowOnlyOnceTheyAreInsideTheFarPlane) {
 INSTANTIATE_TEST_SUITE_P(Approach, DepthWarpArrival,
                          ::testing::Values(ApproachCase{0.05f, false}, ApproachCase{0.2f, false},
                                            ApproachCase{0.38f, false}, ApproachCase{0.8f, true},
-                                           ApproachCase{1.5f, true}, ApproachCase{1.95f, true}));
+                                           ApproachCase{1.5f, true}, ApproachCase{1.95f, true}),
+                         PrintedName());
 
 // From t = 1.875 the field of view closes towards 1 degree, so the last frames show a small
 // detail of the meshes blown up into smooth colour. One run from the start, as in the demo.
 TEST_F(DepthWarpApproach, TheFieldOfViewClosesOverTheLastEighth) {
-  constexpr double frame_step = 139.0 / 960.0 / 60.0;
+  constexpr double frame_step = patterns_per_second / 60.0;
   Frame wide;
   for (double s = 0; s < 1.999; s += frame_step) {
     ASSERT_EQ(run_scene(scene_depth_warp_approach, static_cast<float>(s)), GLenum(GL_NO_ERROR))

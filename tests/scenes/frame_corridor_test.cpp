@@ -9,6 +9,7 @@
 
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "support/case_names.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -39,6 +40,10 @@ struct LevelCase {
   double level;  // the scene's fade level
 };
 
+std::ostream& operator<<(std::ostream& out, const LevelCase& c) {
+  return out << "t " << shortest(c.t);
+}
+
 class FrameCorridorLevel : public FrameCorridor, public ::testing::WithParamInterface<LevelCase> {};
 
 // With "kukka_3d.jpg" white and the frames black, the stretch warp adds the fade level flatly
@@ -55,12 +60,17 @@ TEST_P(FrameCorridorLevel, TheWarpAddsTheFadeLevel) {
 INSTANTIATE_TEST_SUITE_P(Fade, FrameCorridorLevel,
                          ::testing::Values(LevelCase{0.05f, 0.2}, LevelCase{0.175f, 0.7},
                                            LevelCase{0.925f, 1.0}, LevelCase{1.675f, 1.0},
-                                           LevelCase{1.8f, 0.8}, LevelCase{1.925f, 0.3}));
+                                           LevelCase{1.8f, 0.8}, LevelCase{1.925f, 0.3}),
+                         PrintedName());
 
 struct FlashCase {
   float t;
   double grey;  // what the flash adds, 0..255
 };
+
+std::ostream& operator<<(std::ostream& out, const FlashCase& c) {
+  return out << "t " << shortest(c.t);
+}
 
 class FrameCorridorFlash : public FrameCorridor, public ::testing::WithParamInterface<FlashCase> {};
 
@@ -78,7 +88,8 @@ TEST_P(FrameCorridorFlash, TheFlashFiresEightTimesPerUnit) {
 INSTANTIATE_TEST_SUITE_P(Phases, FrameCorridorFlash,
                          ::testing::Values(FlashCase{0.0625f, 51}, FlashCase{0.9375f, 51},
                                            FlashCase{0.96875f, 51 * 0.2373046875},
-                                           FlashCase{1.0f, 51 / 32.0}, FlashCase{1.5625f, 51}));
+                                           FlashCase{1.0f, 51 / 32.0}, FlashCase{1.5625f, 51}),
+                         PrintedName());
 
 // The corridor itself shows in the middle of the scene, sphere-mapped with "3dstylee.jpg".
 TEST_F(FrameCorridor, TheFramesShowMidScene) {
@@ -107,7 +118,8 @@ TEST_P(FrameCorridorStep, NothingJumpsWhenTheFramesAreRecycled) {
   EXPECT_LT(across, 2 * within + 0.5) << "within " << within << ", across the step " << across;
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, FrameCorridorStep, ::testing::Values(0.5f, 0.875f, 1.25f));
+INSTANTIATE_TEST_SUITE_P(Steps, FrameCorridorStep, ::testing::Values(0.5f, 0.875f, 1.25f),
+                         PrintedName());
 
 TEST_F(FrameCorridor, NoOpenGLError) {
   for (float t : {0.0f, 0.25f, 1.0f, 1.75f, 1.999f})

@@ -12,6 +12,7 @@
 #include "assets/textures.h"
 #include "host/timeline.h"
 #include "scenes/scenes.h"
+#include "support/case_names.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -45,9 +46,10 @@ Frame greetings_alone(float T) {
 }
 
 TEST_F(GlowTumble, AtTheStartTheFrameIsExactlyTheGreetingsPicture) {
-  const Frame greetings = greetings_alone(10.0f);
-  for (float lead : {31.9f, 31.95f}) draw_frame(lead);
-  ASSERT_TRUE(draw_frame(32.0f));
+  const TimelineRow& overlap = timeline_row("greetings+glow_tumble");
+  const Frame greetings = greetings_alone(overlap.lower - overlap.first_offset);
+  for (float lead : {0.1f, 0.05f}) draw_frame(overlap.lower - lead);
+  ASSERT_TRUE(draw_frame(overlap.lower));
   const Frame both = read_frame();
   save_frame(both, "glow_tumble_start_demo32");
   EXPECT_GT(mean_level(greetings), 10) << "the greetings should show at full light";
@@ -107,12 +109,15 @@ TEST_F(GlowTumble, TheCageFadesInAtHalfTheSceneTime) {
 }
 
 // From t = 2 the greetings are no longer drawn and the scene clears the frame itself: the frame
-// at demo_time 34 is the scene's alone, whatever the colour buffer held before.
+// that starts its own row is the scene's alone, whatever the colour buffer held before.
 TEST_F(GlowTumble, AtTheCutTheSceneOwnsTheWholeFrame) {
-  draw_frame(33.99f);
-  ASSERT_TRUE(draw_frame(34.0f));
+  const TimelineRow& row = timeline_row("glow_tumble");
+  const float t = row.lower - row.first_offset;
+  EXPECT_EQ(t, 2.0f) << "the cut";
+  draw_frame(row.lower - 0.01f);
+  ASSERT_TRUE(draw_frame(row.lower));
   const Frame dispatched = read_frame();
-  const Frame alone = draw_scene(scene_glow_tumble, 2.0f, frame_name("glow_tumble_cut", 2.0f));
+  const Frame alone = draw_scene(scene_glow_tumble, t, frame_name("glow_tumble_cut", t));
   EXPECT_EQ(mean_abs_difference(dispatched, alone), 0.0);
 }
 
@@ -120,6 +125,10 @@ struct FlashCase {
   float t;
   int level;  // grey the flash adds, 0..255
 };
+
+std::ostream& operator<<(std::ostream& out, const FlashCase& c) {
+  return out << "t " << shortest(c.t);
+}
 
 class GlowTumbleFlash : public GlowTumble, public ::testing::WithParamInterface<FlashCase> {};
 
@@ -136,7 +145,8 @@ TEST_P(GlowTumbleFlash, OnlyTheFlashRemainsWithTheCageBlack) {
 
 INSTANTIATE_TEST_SUITE_P(Cut, GlowTumbleFlash,
                          ::testing::Values(FlashCase{2.0f, 128}, FlashCase{2.125f, 4},
-                                           FlashCase{2.25f, 0}, FlashCase{3.0f, 0}));
+                                           FlashCase{2.25f, 0}, FlashCase{3.0f, 0}),
+                         PrintedName());
 
 // The flash at the cut lifts every pixel by half; a quarter unit later the cage's holes are
 // dark again, but the soft glow lights most of the holes that are black without it.

@@ -12,7 +12,9 @@
 
 #include "assets/textures.h"
 #include "host/frame_keep.h"
+#include "host/timeline.h"
 #include "scenes/scenes.h"
+#include "support/case_names.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -77,7 +79,8 @@ TEST_P(GreetingsTrail, ThePreviousFrameShowsThroughScaledByTheKeepFactor) {
 INSTANTIATE_TEST_SUITE_P(KeepFactor, GreetingsTrail,
                          ::testing::Values(TrailCase{0.0f, 1.0}, TrailCase{0.5f, 0.75},
                                            TrailCase{1.5f, 0.25}, TrailCase{2.0f, 0.0},
-                                           TrailCase{2.5f, 0.0}, TrailCase{6.0f, 0.0}));
+                                           TrailCase{2.5f, 0.0}, TrailCase{6.0f, 0.0}),
+                         PrintedName());
 
 // The sliding mesh is drawn opaque over the shells and the trails: where it lies, the frame
 // does not depend on the previous one.
@@ -97,7 +100,7 @@ TEST_F(Greetings, TheSlidingMeshIsOpaqueOverTheShellsAndTrails) {
 // between frames and put back by the host, as on a driver that discards it on a swap.
 TEST_F(Greetings, TrailsSurviveADiscardedBackBufferThatTheHostRestores) {
   constexpr int frames = 12;
-  constexpr double frame_step = 139.0 / 960.0 / 60.0;  // 60 frames a second, in patterns
+  constexpr double frame_step = patterns_per_second / 60.0;  // 60 frames a second, in patterns
   auto run = [&](bool clobber, bool restore) {
     fill_colour_buffer(0.5f);
     for (int i = 0; i < frames; ++i) {
@@ -205,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GreetingCase{7.0f, true},  // window 4, cut off at level 0.05
                       GreetingCase{7.75f, true}, GreetingCase{8.55f, true},
                       GreetingCase{5.8f, false},  // window 0 after its level reached 0
-                      GreetingCase{8.8f, false}, GreetingCase{9.5f, false}));
+                      GreetingCase{8.8f, false}, GreetingCase{9.5f, false}),
+    PrintedName());
 
 // Over the last two units the diffuse light falls to nothing: only the dim default ambient
 // term is left on the shells.

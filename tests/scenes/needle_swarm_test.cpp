@@ -10,6 +10,7 @@
 
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "support/case_names.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -38,6 +39,10 @@ struct FadeCase {
   double fade;
 };
 
+std::ostream& operator<<(std::ostream& out, const FadeCase& c) {
+  return out << "t " << shortest(c.t);
+}
+
 class NeedleSwarmFade : public NeedleSwarm, public ::testing::WithParamInterface<FadeCase> {};
 
 // With "3dstylee.jpg" white and the other textures black the tint tile adds (0.3, 0.3, 0.4)
@@ -59,7 +64,8 @@ TEST_P(NeedleSwarmFade, TheTintTileCarriesTheFade) {
 INSTANTIATE_TEST_SUITE_P(InAndOut, NeedleSwarmFade,
                          ::testing::Values(FadeCase{0.05f, 0.2}, FadeCase{0.175f, 0.7},
                                            FadeCase{0.3f, 1.0}, FadeCase{1.175f, 1.0},
-                                           FadeCase{1.3f, 0.8}, FadeCase{1.425f, 0.3}));
+                                           FadeCase{1.3f, 0.8}, FadeCase{1.425f, 0.3}),
+                         PrintedName());
 
 // Share of horizontally neighbouring pixel pairs that are exactly equal.
 double equal_neighbours(const Frame& frame) {
@@ -138,7 +144,7 @@ TEST_P(NeedleSwarmJump, TheRollJumpsAtTheSameMoments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OddSixteenths, NeedleSwarmJump,
-                         ::testing::Values(0.3125f, 0.5625f, 1.1875f));
+                         ::testing::Values(0.3125f, 0.5625f, 1.1875f), PrintedName());
 
 // The needles and the crosshair squares both show in mid flight.
 TEST_F(NeedleSwarm, NeedlesAndSquaresShow) {

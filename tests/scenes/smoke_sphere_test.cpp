@@ -8,6 +8,7 @@
 
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "support/case_names.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -32,6 +33,10 @@ struct BandCase {
   double bottom;   // (top == bottom: no band at all)
   bool zoom_echo;  // the zooming echo spreads light beyond the band
 };
+
+std::ostream& operator<<(std::ostream& out, const BandCase& c) {
+  return out << "t " << shortest(c.t);
+}
 
 class SmokeSphereBands : public OpeningScenes, public ::testing::WithParamInterface<BandCase> {};
 
@@ -66,12 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{1.76f, 0.375, 0.625, false},  // first "fa2wab.jpg" band
                       BandCase{3.0f, 0, 0, false},           // rows 13 and 14 meet
                       BandCase{3.3f, 0.25, 0.75, true},      // still, with zoom echo B
-                      BandCase{5.0f, 0, 0, false}));         // no band until 7.625
+                      BandCase{5.0f, 0, 0, false}),          // no band until 7.625
+    PrintedName());
 
 struct CaptionCase {
   float t;
   bool shown;
 };
+
+std::ostream& operator<<(std::ostream& out, const CaptionCase& c) {
+  return out << "t " << shortest(c.t) << (c.shown ? " shown" : " hidden");
+}
 
 class SmokeSphereCaptions : public OpeningScenes,
                             public ::testing::WithParamInterface<CaptionCase> {};
@@ -97,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Groups, SmokeSphereCaptions,
                          ::testing::Values(CaptionCase{4.5f, false}, CaptionCase{4.75f, true},
                                            CaptionCase{5.0f, false}, CaptionCase{5.5f, true},
                                            CaptionCase{6.0f, false}, CaptionCase{6.75f, true},
-                                           CaptionCase{7.25f, false}));
+                                           CaptionCase{7.25f, false}),
+                         PrintedName());
 
 // No sprites before t = 2; from 2 on three sprites of "text1.jpg". Their texture window shakes
 // from frame to frame during 0.275..0.35 of each unit and holds still after 0.35.

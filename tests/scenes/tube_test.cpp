@@ -8,6 +8,7 @@
 
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "support/case_names.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -44,6 +45,10 @@ struct LevelCase {
   int grey;  // the tube's level, 0..255
 };
 
+std::ostream& operator<<(std::ostream& out, const LevelCase& c) {
+  return out << "t " << shortest(c.t);
+}
+
 class TubeLevel : public Tube, public ::testing::WithParamInterface<LevelCase> {};
 
 // With the tube's texture white (and everything else black) the tube shows its level as a flat
@@ -63,7 +68,8 @@ TEST_P(TubeLevel, TheTubeRampsUpFromBlackToHalf) {
 INSTANTIATE_TEST_SUITE_P(Ramp, TubeLevel,
                          ::testing::Values(LevelCase{0.0f, 0}, LevelCase{0.0625f, 32},
                                            LevelCase{0.125f, 64}, LevelCase{0.25f, 128},
-                                           LevelCase{1.0f, 128}, LevelCase{1.6f, 128}));
+                                           LevelCase{1.0f, 128}, LevelCase{1.6f, 128}),
+                         PrintedName());
 
 // The first frame is not black: the mesh shows, only the tube is dark.
 TEST_F(Tube, TheFirstFrameShowsTheMesh) {
@@ -117,7 +123,7 @@ TEST_P(TubeStripCut, TheStripsJumpAtTheCut) {
   EXPECT_GT(across, 4 * within + 3) << "within " << within << ", across the cut " << across;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cuts, TubeStripCut, ::testing::Values(0.5f, 1.0f, 1.5f));
+INSTANTIATE_TEST_SUITE_P(Cuts, TubeStripCut, ::testing::Values(0.5f, 1.0f, 1.5f), PrintedName());
 
 TEST_F(Tube, NoOpenGLError) {
   for (float t : {0.0f, 0.25f, 1.0f, 4.0f / 3, 1.75f, 1.999f})

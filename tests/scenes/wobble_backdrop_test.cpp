@@ -8,6 +8,7 @@
 
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "support/case_names.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -57,7 +58,8 @@ TEST_P(WobbleBackdropCut, TheBackdropJumpsWithTheCut) {
   EXPECT_GT(across, 4 * within + 5) << "within a shot " << within << ", across the cut " << across;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cuts, WobbleBackdropCut, ::testing::Values(0.5f, 1.0f, 1.5f));
+INSTANTIATE_TEST_SUITE_P(Cuts, WobbleBackdropCut, ::testing::Values(0.5f, 1.0f, 1.5f),
+                         PrintedName());
 
 // The mesh and the backdrop are at full level up to t = 1.5 and fade to black as t reaches 2;
 // the strips on the left quarter keep their level.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 GLenum run_scene(Scene scene, float t) {
@@ -85,6 +86,13 @@ void fill_colour_buffer(float grey) {
   glClearColor(grey, grey, grey, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   glPopAttrib();
+}
+
+const TimelineRow& timeline_row(const char* name) {
+  for (const TimelineRow& row : timeline_rows())
+    if (std::strcmp(row.name, name) == 0) return row;
+  ADD_FAILURE() << "no timeline row " << name;
+  return timeline_rows().front();
 }
 
 std::string frame_name(const char* what, float t) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "host/timeline.h"
 #include "support/frame_fixture.h"
 #include "support/picture.h"
 
@@ -59,6 +60,11 @@ inline Frame layer_of(Scene scene, float t, GLuint& slot, const std::string& nam
 
 // Fills the whole colour buffer with (grey, grey, grey).
 void fill_colour_buffer(float grey);
+
+// The timeline row of that name ("jelly_blob", "greetings+glow_tumble", ...), so that a test
+// drawing through draw_frame takes its bounds from the timeline; fails the test (and returns the
+// first row) when there is none.
+const TimelineRow& timeline_row(const char* name);
 
 // "<what>_t<t>" with four decimals, a name for save_frame.
 std::string frame_name(const char* what, float t);

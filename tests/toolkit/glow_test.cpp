@@ -121,6 +121,10 @@ struct CompositeCase {
   std::array<double, 4> weights;
 };
 
+std::ostream& operator<<(std::ostream& out, const CompositeCase& c) {
+  return out << c.name;
+}
+
 class GlowComposite : public Glow, public ::testing::WithParamInterface<CompositeCase> {};
 
 TEST_P(GlowComposite, AddsItsWeightedLevelsToThePicture) {

@@ -8,6 +8,7 @@
 
 #include "assets/generators.h"
 #include "assets/textures.h"
+#include "support/case_names.h"
 #include "toolkit/gl_scene.h"
 
 using namespace toolkit_test;
@@ -35,6 +36,11 @@ struct FlashCase {
   int background;
   double added;  // 0..255
 };
+
+std::ostream& operator<<(std::ostream& out, const FlashCase& c) {
+  return out << "t " << shortest(c.t) << " rate " << shortest(c.rate) << " amount "
+             << shortest(c.amount) << " on " << c.background;
+}
 
 class Flash : public Overlays, public ::testing::WithParamInterface<FlashCase> {};
 
@@ -64,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FlashCase{0.25f, 8, 0.4f, 50, 0.4 * 255},  // every eighth, added on top
                       FlashCase{-0.5f, 8, 1, 0, 255},            // negative times flash too
                       FlashCase{0.125f, 4, 1, 0, 255 / 32.0},    // rate 4: period a quarter
-                      FlashCase{0.03125f, 8, 1, 0, 255 * 0.2373046875}));  // 0.75^5
+                      FlashCase{0.03125f, 8, 1, 0, 255 * 0.2373046875}),  // 0.75^5
+    PrintedName());
 
 // ---- grain ----
 
@@ -146,6 +153,10 @@ struct LineCase {
   int atlas, column, row;
 };
 
+std::ostream& operator<<(std::ostream& out, const LineCase& c) {
+  return out << "line " << c.line;
+}
+
 class CaptionLine : public Overlays, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(CaptionLine, ShowsItsCellOfTheRightAtlas) {
@@ -172,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, CaptionLine,
                          ::testing::Values(LineCase{0, 0, 0, 0}, LineCase{7, 0, 0, 7},
                                            LineCase{8, 0, 1, 0}, LineCase{9, 0, 1, 1},
                                            LineCase{15, 0, 1, 7}, LineCase{16, 1, 0, 0},
-                                           LineCase{21, 1, 0, 5}, LineCase{31, 1, 1, 7}));
+                                           LineCase{21, 1, 0, 5}, LineCase{31, 1, 1, 7}),
+                         PrintedName());
 
 TEST_F(Overlays, CaptionLineWidensFromItsLeftEdgeInTheCallersColour) {
   tex_alkutxt = make_caption_atlas(0);
@@ -275,6 +287,10 @@ struct TileCase {
   int divisions;
   int tile;  // expected tile index
 };
+
+std::ostream& operator<<(std::ostream& out, const TileCase& c) {
+  return out << c.name;
+}
 
 class Tile : public Overlays, public ::testing::WithParamInterface<TileCase> {};
 

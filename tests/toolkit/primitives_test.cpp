@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 
+#include "support/case_names.h"
 #include "toolkit/gl_scene.h"
 #include "toolkit/shapes.h"
 
@@ -201,6 +202,10 @@ struct RingCase {
   double arm;  // expected L
 };
 
+std::ostream& operator<<(std::ostream& out, const RingCase& c) {
+  return out << "stretch " << shortest(c.stretch);
+}
+
 class BoxRing : public Primitives, public ::testing::WithParamInterface<RingCase> {};
 
 TEST_P(BoxRing, ArmsStretchToTheirClampedLength) {
@@ -231,7 +236,8 @@ TEST_P(BoxRing, ArmsStretchToTheirClampedLength) {
 
 INSTANTIATE_TEST_SUITE_P(Stretches, BoxRing,
                          ::testing::Values(RingCase{-1, 1}, RingCase{0, 1}, RingCase{0.5f, 2},
-                                           RingCase{1, 3}, RingCase{5, 3}));
+                                           RingCase{1, 3}, RingCase{5, 3}),
+                         PrintedName());
 
 TEST_F(Primitives, BoxRingTurnsByItsAngleAboutZ) {
   draw_box_ring(0, 30, -1);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "assets/textures.h"
+#include "support/case_names.h"
 #include "toolkit/gl_scene.h"
 
 using namespace toolkit_test;
@@ -158,6 +159,10 @@ struct PhaseCase {
   bool depth_phase;
 };
 
+std::ostream& operator<<(std::ostream& out, const PhaseCase& c) {
+  return out << "t " << shortest(c.t);
+}
+
 class DepthPhase : public Warp, public ::testing::WithParamInterface<PhaseCase> {};
 
 TEST_P(DepthPhase, SwitchesAtExactlyAnEighth) {
@@ -190,7 +195,8 @@ TEST_P(DepthPhase, SwitchesAtExactlyAnEighth) {
 INSTANTIATE_TEST_SUITE_P(Times, DepthPhase,
                          ::testing::Values(PhaseCase{0.12f, false},
                                            PhaseCase{std::nextafter(0.125f, 0.0f), false},
-                                           PhaseCase{0.125f, true}, PhaseCase{0.4f, true}));
+                                           PhaseCase{0.125f, true}, PhaseCase{0.4f, true}),
+                         PrintedName());
 
 // ---- depth warp, depth phase ----
 
@@ -356,6 +362,10 @@ struct StretchCase {
   int stripe;  // at the screen's centre: floor(8 frac(0.25 t - 1))
 };
 
+std::ostream& operator<<(std::ostream& out, const StretchCase& c) {
+  return out << "t " << shortest(c.t);
+}
+
 class StretchWarp : public Warp, public ::testing::WithParamInterface<StretchCase> {};
 
 TEST_P(StretchWarp, AddsTheTextureScrollingWithT) {
@@ -385,7 +395,8 @@ TEST_P(StretchWarp, AddsTheTextureScrollingWithT) {
 
 INSTANTIATE_TEST_SUITE_P(Scroll, StretchWarp,
                          ::testing::Values(StretchCase{0.3f, 0}, StretchCase{1.3f, 2},
-                                           StretchCase{2.3f, 4}, StretchCase{3.7f, 7}));
+                                           StretchCase{2.3f, 4}, StretchCase{3.7f, 7}),
+                         PrintedName());
 
 TEST_F(Warp, WobbleIsOpaqueAndRestoresTheCallersMatrix) {
   const GLuint texture = make_flat_texture({255, 255, 255});

@@ -14,6 +14,7 @@
 #include "fixtures.h"
 #include "host/fsound/fsound.h"
 #include "host/fsound/fsound_probe.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ Component load_component() {
 
 enum class Output { kNoDevice, kDummyDevice };
 
-std::string output_name(const testing::TestParamInfo<Output>& info) {
-  return info.param == Output::kNoDevice ? "NoDevice" : "DummyDevice";
+std::ostream& operator<<(std::ostream& out, Output output) {
+  return out << (output == Output::kNoDevice ? "NoDevice" : "DummyDevice");
 }
 
 // In a child: loads the component and starts its output the way the program does, with the
@@ -136,6 +137,10 @@ struct BadFile {
   std::vector<uint8_t> (*contents)();
 };
 
+std::ostream& operator<<(std::ostream& out, const BadFile& c) {
+  return out << c.label;
+}
+
 std::vector<uint8_t> no_bytes() {
   return {};
 }
@@ -211,6 +216,10 @@ struct GoodFile {
   bool id3_tag;   // an ID3v2 tag before the first frame
   int tolerance;  // frames the played length may differ from the expected one
 };
+
+std::ostream& operator<<(std::ostream& out, const GoodFile& c) {
+  return out << c.label;
+}
 
 const GoodFile kGoodFiles[] = {
     {"Stereo44100", 44100, 2, 128, false, 0},
@@ -381,7 +390,7 @@ TEST_P(PlaybackTest, HoldsStillWhilePaused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, PlaybackTest,
-                         testing::Values(Output::kNoDevice, Output::kDummyDevice), output_name);
+                         testing::Values(Output::kNoDevice, Output::kDummyDevice), PrintedName());
 
 // A file cut off in mid-frame plays what it holds, then the output goes on in silence.
 TEST(Damage, TruncatedFilePlaysThenGoesSilent) {

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <vector>
 
+#include "support/case_names.h"
+
 namespace {
 
 constexpr int rate = 44100;
@@ -29,6 +31,10 @@ struct ToneCase {
   double expected_lufs;
 };
 
+std::ostream& operator<<(std::ostream& out, const ToneCase& c) {
+  return out << "amplitude " << shortest(c.amplitude) << (c.both_channels ? " both" : " left");
+}
+
 class ToneLoudness : public testing::TestWithParam<ToneCase> {};
 
 // A 997 Hz sine of peak level A dBFS reads A LUFS on both channels, A - 3.01 on one.
@@ -43,8 +49,8 @@ TEST_P(ToneLoudness, MatchesReferenceLevel) {
 
 INSTANTIATE_TEST_SUITE_P(Sines, ToneLoudness,
                          testing::Values(ToneCase{1.0, true, 0.0}, ToneCase{1.0, false, -3.01},
-                                         ToneCase{0.1, true, -20.0},
-                                         ToneCase{0.01, false, -43.01}));
+                                         ToneCase{0.1, true, -20.0}, ToneCase{0.01, false, -43.01}),
+                         PrintedName());
 
 // Blocks below -70 LUFS and blocks more than 10 LU below the mean are not counted: adding
 // silence or a much quieter passage to a tone leaves its loudness unchanged.

@@ -192,7 +192,7 @@ TEST_F(RenderTool, SingleFrameEqualsTheFrameOfAContinuousRun) {
   }
 }
 
-// The whole timeline: frames at k / fps seconds up to 54.5 patterns inclusive.
+// The whole timeline: frames at k / fps seconds up to timeline_end patterns inclusive.
 TEST(RenderToolVideo, FullLengthFrameCountFollowsTheRate) {
   if (access(renderer().c_str(), X_OK) != 0) GTEST_SKIP() << "no " << renderer();
   const struct {
@@ -213,8 +213,8 @@ TEST(RenderToolVideo, FullLengthFrameCountFollowsTheRate) {
     ASSERT_EQ(sscanf(output.c_str(), "frames %ld\nduration %lf", &frames, &duration), 2) << output;
     EXPECT_EQ(frames, c.frames);
     EXPECT_NEAR(duration, c.frames / c.fps_value, 1e-5);
-    // The demo lasts 54.5 patterns: the video is within one frame of it.
-    EXPECT_NEAR(duration, 54.5 / patterns_per_second, 1.0 / c.fps_value);
+    // The demo lasts timeline_end patterns: the video is within one frame of it.
+    EXPECT_NEAR(duration, timeline_end / patterns_per_second, 1.0 / c.fps_value);
     EXPECT_NE(output.find("lumatide.mp3"), std::string::npos) << "soundtrack muxed";
     EXPECT_NE(output.find(std::string("-framerate ") + c.fps + " "), std::string::npos);
   }
