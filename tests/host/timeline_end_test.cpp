@@ -13,12 +13,7 @@
 
 namespace {
 
-class TimelineEnd : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!open_demo_context()) GTEST_SKIP() << "no headless OpenGL context";
-  }
-};
+class TimelineEnd : public SceneTest {};
 
 // Just below 54.5 the finale still runs (and, faded out, clears to black); at exactly 54.5 no
 // scene is called and the picture already in the buffer stays; above it the frame is refused.

@@ -13,12 +13,7 @@
 
 namespace {
 
-class CubeSwarm : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!open_demo_context()) GTEST_SKIP() << "no headless OpenGL context";
-  }
-};
+class CubeSwarm : public SceneTest {};
 
 // Value changes along one pixel row of the red channel.
 int steps_along_row(const Frame& f, int y) {

@@ -14,12 +14,7 @@
 
 namespace {
 
-class FrameCorridor : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!open_demo_context()) GTEST_SKIP() << "no headless OpenGL context";
-  }
-};
+class FrameCorridor : public SceneTest {};
 
 void expect_flat(const Frame& frame, double grey, const char* what, float t) {
   EXPECT_NEAR(mean_level(frame), grey, 1.5) << what << " at t = " << t;

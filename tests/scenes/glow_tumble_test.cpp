@@ -17,12 +17,7 @@
 
 namespace {
 
-class GlowTumble : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!open_demo_context()) GTEST_SKIP() << "no headless OpenGL context";
-  }
-};
+class GlowTumble : public SceneTest {};
 
 // The overlap frame as the dispatcher draws it (greetings, then this scene, under one push);
 // returns the first OpenGL error either scene raised.

@@ -19,12 +19,7 @@
 
 namespace {
 
-class Greetings : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!open_demo_context()) GTEST_SKIP() << "no headless OpenGL context";
-  }
-};
+class Greetings : public SceneTest {};
 
 // Draws the scene at T over a colour buffer filled with `grey`.
 Frame frame_over(float grey, float T) {

@@ -15,12 +15,7 @@
 
 namespace {
 
-class NeedleSwarm : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!open_demo_context()) GTEST_SKIP() << "no headless OpenGL context";
-  }
-};
+class NeedleSwarm : public SceneTest {};
 
 int spread(const Frame& frame) {
   return frame.max_channel(0, 0, frame.width, frame.height) - min_channel(frame);

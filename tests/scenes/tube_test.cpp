@@ -13,12 +13,7 @@
 
 namespace {
 
-class Tube : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!open_demo_context()) GTEST_SKIP() << "no headless OpenGL context";
-  }
-};
+class Tube : public SceneTest {};
 
 constexpr int strip_right = 160;  // the strips cover x 0..160 of the 640 pixels
 

@@ -13,12 +13,7 @@
 
 namespace {
 
-class WaveGlow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!open_demo_context()) GTEST_SKIP() << "no headless OpenGL context";
-  }
-};
+class WaveGlow : public SceneTest {};
 
 // The first float at or above a decimal bound: the scene widens t to double and compares it
 // with the double constant, so this is the first frame time at which the bound is reached.

@@ -11,12 +11,7 @@
 
 namespace {
 
-class ZoomGlow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!open_demo_context()) GTEST_SKIP() << "no headless OpenGL context";
-  }
-};
+class ZoomGlow : public SceneTest {};
 
 // At t = 0.0625 the shot steps: aim and tumbling axis jump (the whole picture changes), the
 // flash peaks and the text tile moves, all in one frame; over the same span just before, the
