@@ -12,6 +12,7 @@
 #include "host/command_line.h"
 #include "host/frame_keep.h"
 #include "host/music.h"
+#include "host/shader_cache.h"
 #include "host/startup.h"
 #include "host/timeline.h"
 
@@ -35,6 +36,7 @@ void init_video() {
   if (chdir("data") != 0) {
     // Assets are then looked for in the start directory.
   }
+  keep_shader_cache_off_a_full_disk();
   // SDL would turn SIGINT and SIGTERM into quit events, which the loop drops (as it must drop
   // the window manager's close request): leave both signals their default action instead.
   setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "host/shader_cache.h"
+
 namespace {
 
 EGLDisplay display = EGL_NO_DISPLAY;
@@ -23,6 +25,7 @@ bool fail(const char* what) {
 
 bool offscreen_open(int width, int height) {
   if (context != EGL_NO_CONTEXT) return true;
+  keep_shader_cache_off_a_full_disk();
   auto get_platform_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
       eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (get_platform_display == nullptr) return fail("no eglGetPlatformDisplayEXT");

@@ -407,6 +407,47 @@ TABLE
       window_gone
     done
     ;;
+  shader_cache_full_disk)
+    # The driver's shader cache on a full filesystem (a 1 MiB tmpfs filled up, mounted in a
+    # private mount namespace): Mesa would die of SIGBUS writing its cache index. The demo turns
+    # the cache off there and plays; Escape, status 0. Three runs, cold and warm cache, as the
+    # crash does not come every time. A cache with room is still written.
+    start_xvfb
+    dir="$work/run"
+    program_dir "$dir"
+    full="$work/full"
+    mkdir -p "$full"
+    unshare --map-root-user --mount true 2>/dev/null || {
+      echo "no private mount namespace here: case not run"
+      exit 77
+    }
+    for run in cold warm again; do
+      # shellcheck disable=SC2016
+      SDL_AUDIODRIVER=dummy XDG_CACHE_HOME="$full" start_demo "$dir" unshare --map-root-user --mount \
+        sh -c 'mount -t tmpfs -o size=1m tmpfs "$1" || exit 90
+               [ "$2" = cold ] || cp -r "$3" "$1/" 2>/dev/null
+               head -c 2M /dev/zero >"$1/fill" 2>/dev/null
+               shift 3
+               exec "$@"' sh "$full" "$run" "$work/cache/mesa_shader_cache" ./lumatide -w
+      find_window
+      sleep 3
+      expect_running "with the shader cache on a full disk ($run)"
+      xdotool key --window "$window" Escape
+      wait_demo 20
+      [ "$status" -eq 0 ] || fail "shader cache on a full disk ($run): status $status after Escape"
+      window_gone
+      if [ "$run" = cold ]; then
+        # The same with room: the driver's cache is written as usual.
+        SDL_AUDIODRIVER=dummy XDG_CACHE_HOME="$work/cache" start_demo "$dir" ./lumatide -w
+        find_window
+        sleep 3
+        xdotool key --window "$window" Escape
+        wait_demo 20
+        [ -s "$work/cache/mesa_shader_cache/index" ] || fail "a cache with room was not written"
+        window_gone
+      fi
+    done
+    ;;
   event_flood)
     # Thousands of key, pointer and button events while the demo runs; then Escape in the
     # middle of more of them.
