@@ -8,7 +8,9 @@ run_dir=$2
 tools=$3
 work=$(mktemp -d)
 xvfb_pid=""
+wm_pid=""
 cleanup() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -94,6 +96,51 @@ case "$case_name" in
       [ "$status" -eq 0 ] || fail "run $run: status $status at the end of the timeline"
       no_gl_error_names
     done
+    ;;
+  fullscreen_pillarbox)
+    # The default run, full screen, on a 1920x1080 screen with a window manager: the window
+    # covers the screen and the 4:3 picture is scaled to 1440x1080 in the middle, with black
+    # bars of 240 columns on each side. The clock runs 10 times faster so that the screenshots
+    # (of the root window, as the screen shows it) fall in scenes with picture up to the edges.
+    start_xvfb 1920x1080x24
+    openbox >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.1
+    done
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+    screen=$(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+    [ "$screen" = 1920x1080 ] || fail "the screen is $screen"
+    SDL_AUDIODRIVER=dummy start_demo "$work/run" faketime -f '+0 x10' ./lumatide
+    window=$(timeout 30 xdotool search --sync --onlyvisible --class lumatide 2>/dev/null | head -n 1)
+    [ -n "$window" ] || fail "no window of the program"
+    geometry=$(xdotool getwindowgeometry "$window" | tr -d '\n')
+    [[ "$geometry" == *"Position: 0,0"*"Geometry: 1920x1080"* ]] || fail "window: $geometry"
+    for shot in $(seq 8); do
+      sleep 2
+      kill -0 "$demo_pid" 2>/dev/null || fail "the program ended before screenshot $shot"
+      import -window root "$work/root_$shot.ppm" || fail "no screenshot"
+    done
+    edges_shown=0
+    for shot in $(seq 8); do
+      [ "$(identify -format '%wx%h' "$work/root_$shot.ppm")" = 1920x1080 ] || fail "screenshot size"
+      # The bars: the largest channel value of every pixel in them is 0.
+      for bar in 240x1080+0+0 240x1080+1680+0; do
+        peak=$(convert "$work/root_$shot.ppm" -crop "$bar" -format '%[fx:maxima]' info:)
+        [ "$peak" = 0 ] || fail "screenshot $shot: the bar $bar is not black (peak $peak)"
+      done
+      # The picture reaches the edges of its 1440 columns in most scenes.
+      left=$(convert "$work/root_$shot.ppm" -crop 8x1080+240+0 -format '%[fx:mean > 0.05]' info:)
+      right=$(convert "$work/root_$shot.ppm" -crop 8x1080+1672+0 -format '%[fx:mean > 0.05]' info:)
+      [ "$left$right" = 11 ] && edges_shown=$((edges_shown + 1))
+    done
+    [ -n "${LUMATIDE_E2E_KEEP:-}" ] && cp "$work"/root_*.ppm "$LUMATIDE_E2E_KEEP/"
+    ((edges_shown >= 2)) || fail "the picture reached the edges of its 4:3 area in $edges_shown screenshots"
+    xdotool key --window "$window" Escape
+    wait_demo 20
+    [ "$status" -eq 0 ] || fail "status $status after Escape"
+    no_gl_error_names
     ;;
   *)
     fail "unknown case $case_name"

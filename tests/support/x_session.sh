@@ -2,9 +2,10 @@
 # `work` (a scratch directory) and `fail MESSAGE` (prints and exits non-zero).
 
 # Starts Xvfb on a free display number and exports DISPLAY; xvfb_pid names it for clean-up.
+# $1 is the screen (default 1024x768x24).
 start_xvfb() {
   : >"$work/display"
-  Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 7 -screen 0 "${1:-1024x768x24}" -nolisten tcp 7>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break
