@@ -7,11 +7,13 @@
 #include <cassert>
 #include <cstdlib>
 
+#include "toolkit/gl_state.h"
+
 vec4 random_dirs[1000];  // filled once by build_meshes, read by the exploding and jelly scenes
 
 void compile_mesh(int list, const float* positions, const float* normals,
                   const std::uint32_t* indices, int index_count) {
-  glPushAttrib(0x000FFFFF);
+  glPushAttrib(all_attrib_bits);
   glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_FLOAT, 0, positions);

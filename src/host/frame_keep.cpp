@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+#include "toolkit/gl_state.h"
+
 namespace {
 
 constexpr int frame_width = 640;
@@ -14,7 +16,7 @@ bool kept_valid;      // a frame has been kept since start-up
 
 // Pushes every attribute and all three matrix stacks; binds the kept texture.
 void begin_host_pass() {
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushAttrib(all_attrib_bits);
   glMatrixMode(GL_TEXTURE);
   glPushMatrix();
   glMatrixMode(GL_PROJECTION);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ const char* gl_error_name(unsigned int code) {
 }
 
 bool draw_frame(float demo_time) {
-  glPushAttrib(0x000FFFFF);
+  glPushAttrib(all_attrib_bits);
   glColor3f(1, 1, 1);
   if (demo_time > timeline_end) return false;
 

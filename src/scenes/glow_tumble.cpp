@@ -13,6 +13,7 @@
 
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 #include "toolkit/glow.h"
 #include "toolkit/overlays.h"
 
@@ -62,7 +63,7 @@ void clear_to_black() {
 void scene_glow_tumble(float t) {
   const bool own_frame = t >= 2;  // from t = 2 the greetings no longer draw first
 
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushAttrib(all_attrib_bits);
 
   if (own_frame) {
     clear_to_black();

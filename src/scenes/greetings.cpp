@@ -17,6 +17,7 @@
 
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void draw_screen_quad() {
 // Relies on lighting, depth test and culling being off, as they are when the scene begins.
 // Leaves the screen matrices loaded.
 void draw_fade_quad(float keep) {
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushAttrib(all_attrib_bits);
   glDisable(GL_TEXTURE_2D);
   if (keep <= 0) {
     glDisable(GL_BLEND);
@@ -84,7 +85,7 @@ void draw_greeting(float x, int k) {
   float level = static_cast<float>(x < 0.05 ? 4.0 * x : 0.25 - x);
   if (level < 0) level = 0;
 
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushAttrib(all_attrib_bits);
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
   load_screen_matrices();

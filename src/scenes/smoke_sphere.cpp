@@ -16,6 +16,7 @@
 #include "assets/generators.h"
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 #include "toolkit/overlays.h"
 #include "toolkit/vecmath.h"
 
@@ -93,7 +94,7 @@ void set_identity(GLenum mode) {
 
 // Regenerates the plasma image for `time`, uploads it and multiplies it over the whole screen.
 void draw_plasma_overlay(float time) {
-  glPushAttrib(0x000FFFFF);
+  glPushAttrib(all_attrib_bits);
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_LIGHTING);
   glDisable(GL_CULL_FACE);
@@ -128,7 +129,7 @@ void draw_plasma_overlay(float time) {
 // Adds twenty copies of the texture band top..bottom, each 2 % larger than the one before and
 // pushed sideways by 100 (amount - 1) drift; brightness 2.5 (amount - 1) per copy.
 void draw_zoom_echo(float amount, float drift, float top, float bottom, GLuint texture) {
-  glPushAttrib(0x000FFFFF);
+  glPushAttrib(all_attrib_bits);
   if (amount < 1) amount = 1;
   const float a = amount - 1;
 

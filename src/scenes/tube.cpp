@@ -13,6 +13,7 @@
 
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 #include "toolkit/glow.h"
 #include "toolkit/overlays.h"
 #include "toolkit/vecmath.h"
@@ -62,7 +63,7 @@ void load_mesh_setup(const TumbleSetup& s) {
 // and colour; "blueenvi.jpg" turned a quarter turn, so its t runs once around the tube.
 // Restores every attribute; leaves the texture matrix turned.
 void draw_tube() {
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushAttrib(all_attrib_bits);
   glEnable(GL_NORMALIZE);
   glDisable(GL_TEXTURE_GEN_S);
   glDisable(GL_TEXTURE_GEN_T);

@@ -12,6 +12,7 @@
 
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 #include "toolkit/glow.h"
 #include "toolkit/overlays.h"
 
@@ -80,7 +81,7 @@ void scene_zoom_glow(float scene_time) {
   const double t = scene_time;
   const ZoomFrame f = zoom_frame(t);
 
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushAttrib(all_attrib_bits);
 
   // Glow source: the mesh pair alone, smeared into the zoom blur.
   glClearDepth(1);

@@ -22,10 +22,10 @@
 #include <GL/glu.h>
 
 #include "assets/textures.h"
+#include "toolkit/gl_state.h"
 
 namespace {
 
-constexpr GLbitfield all_attrib_bits = 0x000FFFFF;
 constexpr int atlas_side = 128;
 
 // An atlas level's rectangle in texture (and 128x128 viewport) units.

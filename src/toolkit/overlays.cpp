@@ -16,10 +16,9 @@
 
 #include "assets/generators.h"
 #include "assets/textures.h"
+#include "toolkit/gl_state.h"
 
 namespace {
-
-constexpr GLbitfield all_attrib_bits = 0x000FFFFF;
 
 // Loads identity texture and model-view matrices and a unit-square projection with (0, 0) at
 // the top left; leaves model-view mode current.

@@ -20,13 +20,13 @@
 #include <cmath>
 
 #include "assets/textures.h"
+#include "toolkit/gl_state.h"
 
 // Written by every fill; the depth phase also reads it, so it carries over between frames.
 float warp_grid[21 * 41][2];
 
 namespace {
 
-constexpr GLbitfield all_attrib_bits = 0x000FFFFF;
 constexpr int grid_rows = 21;
 constexpr int grid_columns = 41;
 
