@@ -13,15 +13,11 @@
 
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 #include "toolkit/overlays.h"
 #include "toolkit/primitives.h"
 
 namespace {
-
-void set_identity(GLenum mode) {
-  glMatrixMode(mode);
-  glLoadIdentity();
-}
 
 bool on_face(int index) {
   return index == 0 || index == 5;
@@ -66,16 +62,7 @@ void draw_screen_overlay(float q) {
   gluOrtho2D(0, 1, 1, 0);
   set_identity(GL_MODELVIEW);
   glColor3f(q, q, q);
-  glBegin(GL_POLYGON);
-  glTexCoord2f(0, 0);
-  glVertex2f(0, 0);
-  glTexCoord2f(1, 0);
-  glVertex2f(1, 0);
-  glTexCoord2f(1, 1);
-  glVertex2f(1, 1);
-  glTexCoord2f(0, 1);
-  glVertex2f(0, 1);
-  glEnd();
+  draw_unit_quad();
 }
 
 }  // namespace

@@ -92,16 +92,7 @@ void draw_text_noise() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glColor3f(0.3f, 0.3f, 0.3f);
-  glBegin(GL_POLYGON);
-  glTexCoord2f(0, 0);
-  glVertex2f(0, 0);
-  glTexCoord2f(1, 0);
-  glVertex2f(1, 0);
-  glTexCoord2f(1, 1);
-  glVertex2f(1, 1);
-  glTexCoord2f(0, 1);
-  glVertex2f(0, 1);
-  glEnd();
+  draw_unit_quad();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 #include "toolkit/glow.h"
 #include "toolkit/overlays.h"
 #include "toolkit/vecmath.h"
@@ -21,11 +22,6 @@
 namespace {
 
 constexpr double two_pi = 6.283185307179586;
-
-void set_identity(GLenum mode) {
-  glMatrixMode(mode);
-  glLoadIdentity();
-}
 
 // The orbiting camera of t >= 0: eye at distance s from the origin in a direction that jumps
 // every eighth of a unit, looking at a point near the origin that shoots up z from t = 1.75.

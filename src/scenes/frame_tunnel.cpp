@@ -11,15 +11,11 @@
 
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 #include "toolkit/overlays.h"
 #include "toolkit/primitives.h"
 
 namespace {
-
-void set_identity(GLenum mode) {
-  glMatrixMode(mode);
-  glLoadIdentity();
-}
 
 void draw_background() {
   glDisable(GL_LIGHTING);
@@ -34,16 +30,7 @@ void draw_background() {
   set_identity(GL_PROJECTION);
   gluOrtho2D(0, 1, 1, 0);
   set_identity(GL_MODELVIEW);
-  glBegin(GL_POLYGON);
-  glTexCoord2f(0, 0);
-  glVertex2f(0, 0);
-  glTexCoord2f(1, 0);
-  glVertex2f(1, 0);
-  glTexCoord2f(1, 1);
-  glVertex2f(1, 1);
-  glTexCoord2f(0, 1);
-  glVertex2f(0, 1);
-  glEnd();
+  draw_unit_quad();
 }
 
 }  // namespace

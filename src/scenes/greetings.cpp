@@ -18,6 +18,7 @@
 #include "assets/textures.h"
 #include "scenes/scenes.h"
 #include "toolkit/gl_state.h"
+#include "toolkit/overlays.h"
 
 namespace {
 
@@ -45,15 +46,6 @@ void load_screen_matrices() {
   glLoadIdentity();
 }
 
-void draw_screen_quad() {
-  glBegin(GL_POLYGON);
-  glVertex2f(0, 0);
-  glVertex2f(1, 0);
-  glVertex2f(1, 1);
-  glVertex2f(0, 1);
-  glEnd();
-}
-
 // Multiplies the whole colour buffer by keep (0 < keep), or paints it black (keep <= 0).
 // Relies on lighting, depth test and culling being off, as they are when the scene begins.
 // Leaves the screen matrices loaded.
@@ -70,7 +62,7 @@ void draw_fade_quad(float keep) {
     glColor4f(0, 0, 0, keep);
   }
   load_screen_matrices();
-  draw_screen_quad();
+  draw_plain_unit_quad();
   glPopAttrib();
 }
 

@@ -70,16 +70,7 @@ void draw_style_tint(float a, int divisor, float level) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glColor3f(static_cast<float>(0.3 * level), static_cast<float>(0.3 * level),
             static_cast<float>(0.4 * level));
-  glBegin(GL_POLYGON);
-  glTexCoord2f(0, 0);
-  glVertex2f(0, 0);
-  glTexCoord2f(1, 0);
-  glVertex2f(1, 0);
-  glTexCoord2f(1, 1);
-  glVertex2f(1, 1);
-  glTexCoord2f(0, 1);
-  glVertex2f(0, 1);
-  glEnd();
+  draw_unit_quad();
 }
 
 // One 4x4 crosshair square across the flight path at depth z.

@@ -87,11 +87,6 @@ constexpr CaptionRow caption_table[22] = {
     {3, 3.25, 2.76, 0.6, 0.7},
 };
 
-void set_identity(GLenum mode) {
-  glMatrixMode(mode);
-  glLoadIdentity();
-}
-
 // Regenerates the plasma image for `time`, uploads it and multiplies it over the whole screen.
 void draw_plasma_overlay(float time) {
   glPushAttrib(all_attrib_bits);
@@ -110,16 +105,7 @@ void draw_plasma_overlay(float time) {
   gluOrtho2D(0, 1, 1, 0);
   set_identity(GL_TEXTURE);
   set_identity(GL_MODELVIEW);
-  glBegin(GL_POLYGON);
-  glTexCoord2f(0, 0);
-  glVertex2f(0, 0);
-  glTexCoord2f(1, 0);
-  glVertex2f(1, 0);
-  glTexCoord2f(1, 1);
-  glVertex2f(1, 1);
-  glTexCoord2f(0, 1);
-  glVertex2f(0, 1);
-  glEnd();
+  draw_unit_quad();
 
   // The attribute pop restores the matrix mode that was current at the push (model-view).
   glPopAttrib();

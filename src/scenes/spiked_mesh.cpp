@@ -12,15 +12,11 @@
 #include "assets/meshes.h"
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 #include "toolkit/overlays.h"
 #include "toolkit/primitives.h"
 
 namespace {
-
-void set_identity(GLenum mode) {
-  glMatrixMode(mode);
-  glLoadIdentity();
-}
 
 // One 0.2 x 0.2 x 1 bar per vertex of mesh 8 along its (inward) normal, pushed outward by
 // 0.5 + spike_push plus a pulse of up to 0.1 that runs four times per unit across the vertices.

@@ -147,16 +147,7 @@ void scene_wave_glow(float scene_time) {
   glDisable(GL_TEXTURE_GEN_T);
   glBindTexture(GL_TEXTURE_2D, tex_loppu);
   glColor3f(c, c, c);
-  glBegin(GL_POLYGON);
-  glTexCoord2f(0, 0);
-  glVertex2f(0, 0);
-  glTexCoord2f(1, 0);
-  glVertex2f(1, 0);
-  glTexCoord2f(1, 1);
-  glVertex2f(1, 1);
-  glTexCoord2f(0, 1);
-  glVertex2f(0, 1);
-  glEnd();
+  draw_unit_quad();
 
   // Captions in the current colour c, appearing from their start and gone together at t = 1.
   for (const Caption& caption : captions)

@@ -37,20 +37,6 @@ void set_nearest_filters() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 }
 
-// The unit square with texture coordinates from (0, 0) to (s1, t1).
-void draw_unit_quad(float s1, float t1) {
-  glBegin(GL_POLYGON);
-  glTexCoord2f(0, 0);
-  glVertex2f(0, 0);
-  glTexCoord2f(s1, 0);
-  glVertex2f(1, 0);
-  glTexCoord2f(s1, t1);
-  glVertex2f(1, 1);
-  glTexCoord2f(0, t1);
-  glVertex2f(0, 1);
-  glEnd();
-}
-
 // A value of rand() scaled into 0..0.1.
 float random_offset() {
   return float(double(rand()) * double(4.6566129e-11f));
@@ -72,7 +58,7 @@ void draw_tile(GLuint atlas, float brightness) {
   glBindTexture(GL_TEXTURE_2D, atlas);
   set_nearest_filters();
   glColor3f(brightness, brightness, brightness);
-  draw_unit_quad(1, 1);
+  draw_unit_quad();
 }
 
 void set_tile_state() {
@@ -140,12 +126,7 @@ void draw_flash(float t, float rate, float amount) {
   const float phase = float(rate * fmodl(t + 1000.0L, period));
   const float grey = float(std::pow(1.0 - phase, 5) * amount);
   glColor3f(grey, grey, grey);
-  glBegin(GL_POLYGON);
-  glVertex2f(0, 0);
-  glVertex2f(1, 0);
-  glVertex2f(1, 1);
-  glVertex2f(0, 1);
-  glEnd();
+  draw_plain_unit_quad();
   glPopAttrib();
   glColor3f(1, 1, 1);
 }
@@ -266,6 +247,28 @@ void draw_side_strips(double a, double b) {
   glTexCoord2f(b1, 1);
   glVertex2f(0.25f, 1);
   glTexCoord2f(b1, 0.5f);
+  glVertex2f(0, 1);
+  glEnd();
+}
+
+void draw_unit_quad(float s1, float t1) {
+  glBegin(GL_POLYGON);
+  glTexCoord2f(0, 0);
+  glVertex2f(0, 0);
+  glTexCoord2f(s1, 0);
+  glVertex2f(1, 0);
+  glTexCoord2f(s1, t1);
+  glVertex2f(1, 1);
+  glTexCoord2f(0, t1);
+  glVertex2f(0, 1);
+  glEnd();
+}
+
+void draw_plain_unit_quad() {
+  glBegin(GL_POLYGON);
+  glVertex2f(0, 0);
+  glVertex2f(1, 0);
+  glVertex2f(1, 1);
   glVertex2f(0, 1);
   glEnd();
 }

@@ -20,3 +20,9 @@ void draw_strip_echo(float spread_x, float spread_y, float t_top, float t_bottom
 // it; strip 1 shows t 0..0.5 from s = a, strip 2 t 0.5..1 from s = b. Geometry only: the caller
 // has set the projection, texture, blending and colour.
 void draw_side_strips(double a, double b);
+// The unit square as one polygon, corners (0, 0), (1, 0), (1, 1), (0, 1), with texture
+// coordinates (0, 0), (s1, 0), (s1, t1), (0, t1): the whole viewport under the unit-square
+// projections. Geometry only, in the caller's state.
+void draw_unit_quad(float s1 = 1, float t1 = 1);
+// The same polygon without texture coordinates (the current one is left as it is).
+void draw_plain_unit_quad();
