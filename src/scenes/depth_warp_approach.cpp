@@ -44,7 +44,8 @@ void tumble(float t) {
 
 }  // namespace
 
-void scene_depth_warp_approach(float t) {
+void scene_depth_warp_approach(float scene_time) {
+  const float t = scene_time;
   glClearColor(0, 0, 0, 0);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

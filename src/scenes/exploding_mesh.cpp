@@ -55,7 +55,8 @@ void draw_exploding_triangles(float s) {
 
 }  // namespace
 
-void scene_exploding_mesh(float t) {
+void scene_exploding_mesh(float scene_time) {
+  const float t = scene_time;
   // Burst phase: back to 0 a sixteenth of a unit before every quarter mark.
   const double s = std::fmod(4.0 * t + 0.25, 1.0);
 

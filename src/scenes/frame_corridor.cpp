@@ -80,7 +80,8 @@ void clear_to_black() {
 
 }  // namespace
 
-void scene_frame_corridor(float t) {
+void scene_frame_corridor(float scene_time) {
+  const float t = scene_time;
   const float q = 16 * t;
   const Travel travel{q, static_cast<int>(q), static_cast<float>(std::fmod(q, 1.0))};
   float level = 1;

@@ -60,7 +60,8 @@ void clear_to_black() {
 
 }  // namespace
 
-void scene_glow_tumble(float t) {
+void scene_glow_tumble(float scene_time) {
+  const float t = scene_time;
   const bool own_frame = t >= 2;  // from t = 2 the greetings no longer draw first
 
   glPushAttrib(all_attrib_bits);

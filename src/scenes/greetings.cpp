@@ -1,12 +1,12 @@
 // Greetings: six nested, lit, sphere-mapped copies of mesh 6 ("interfer.jpg") breathe and
 // tumble, added onto a colour buffer that is not cleared but multiplied every frame by a keep
 // factor falling from 1 to 0 over the first two units, so the previous scene's last image and
-// this scene's past frames linger as shortening trails; from T = 2 every frame starts black.
+// this scene's past frames linger as shortening trails; from t = 2 every frame starts black.
 // Mesh 13 ("red5envi.jpg") slides lengthwise through the view for the first ten units; between
-// T = 5.5 and 8.8 eleven greeting lines from "greetmap.jpg" zoom out of the centre, one at a
+// t = 5.5 and 8.8 eleven greeting lines from "greetmap.jpg" zoom out of the centre, one at a
 // time, as dark smeared silhouettes. The light fades to black over the last two units, under
 // the glow tumble. The scene keeps no state of its own: it relies on the back buffer holding
-// the previous frame, and leaves lighting, additive blending and sphere mapping on at T >= 10
+// the previous frame, and leaves lighting, additive blending and sphere mapping on at t >= 10
 // for the scene drawn after it in the same frame.
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -113,13 +113,14 @@ void draw_greeting(float x, int k) {
 
 }  // namespace
 
-void scene_greetings(float T) {
+void scene_greetings(float scene_time) {
+  const float t = scene_time;
   constexpr double pi = std::numbers::pi;
-  const float light = T < 10 ? 1.0f : 1 - (T - 10) / 2;
-  const float tex_base = static_cast<float>(0.4 + 0.4 * std::sin(pi * T));
-  const float tex_step = static_cast<float>(1 + 0.1 * std::sin(2 * pi * T));
-  const float model_step = static_cast<float>(1 - 0.025 * (1 + std::sin(pi * T)));
-  const float keep = (2 - T) / 2;
+  const float light = t < 10 ? 1.0f : 1 - (t - 10) / 2;
+  const float tex_base = static_cast<float>(0.4 + 0.4 * std::sin(pi * t));
+  const float tex_step = static_cast<float>(1 + 0.1 * std::sin(2 * pi * t));
+  const float model_step = static_cast<float>(1 - 0.025 * (1 + std::sin(pi * t)));
+  const float keep = (2 - t) / 2;
 
   // The colour buffer still holds the previous frame: fade it instead of clearing.
   glClearDepth(1.0);
@@ -159,10 +160,10 @@ void scene_greetings(float T) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   gluLookAt(2, 0, 2, 0, 0, 0, 0, 1, 0);
-  const float axis_x = static_cast<float>(std::sin(1.582 * T));
-  const float axis_y = static_cast<float>(std::sin(2.489 * T));
-  const float axis_z = static_cast<float>(std::sin(1.292 * T));
-  if (axis_x != 0 || axis_y != 0 || axis_z != 0) glRotatef(177 * T, axis_x, axis_y, axis_z);
+  const float axis_x = static_cast<float>(std::sin(1.582 * t));
+  const float axis_y = static_cast<float>(std::sin(2.489 * t));
+  const float axis_z = static_cast<float>(std::sin(1.292 * t));
+  if (axis_x != 0 || axis_y != 0 || axis_z != 0) glRotatef(177 * t, axis_x, axis_y, axis_z);
   for (int copy = 0; copy < 6; ++copy) {
     glMatrixMode(GL_MODELVIEW);
     glScalef(model_step, model_step, model_step);
@@ -173,7 +174,7 @@ void scene_greetings(float T) {
   glMatrixMode(GL_MODELVIEW);
 
   // The sliding, rolling mesh over the shells.
-  if (T < 10) {
+  if (t < 10) {
     glColor3f(1, 1, 1);
     glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
@@ -190,8 +191,8 @@ void scene_greetings(float T) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     gluLookAt(-1, 0, 0, 0, 0, 0, 0, 1, 0);
-    glTranslatef(0, 0, static_cast<float>(1.2 * T - 4));
-    glRotatef(90 * T, 0, 0, 1);
+    glTranslatef(0, 0, static_cast<float>(1.2 * t - 4));
+    glRotatef(90 * t, 0, 0, 1);
     glCallList(13);
   }
 
@@ -199,8 +200,8 @@ void scene_greetings(float T) {
 
   for (int k = 0; k < static_cast<int>(std::size(greeting_windows)); ++k) {
     const GreetingWindow& window = greeting_windows[k];
-    if (T >= window.start && T < window.end) {
-      draw_greeting(static_cast<float>(T - window.start), k);
+    if (t >= window.start && t < window.end) {
+      draw_greeting(static_cast<float>(t - window.start), k);
       break;
     }
   }

@@ -114,7 +114,8 @@ void draw_shell(const MirrorView& view) {
 
 }  // namespace
 
-void scene_icosahedron_mirror(float t) {
+void scene_icosahedron_mirror(float scene_time) {
+  const float t = scene_time;
   const MirrorView view = mirror_view(t);
 
   glClearDepth(1.0);

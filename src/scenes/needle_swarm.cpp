@@ -89,7 +89,8 @@ void draw_crosshair_square(float z) {
 
 }  // namespace
 
-void scene_needle_swarm(float t) {
+void scene_needle_swarm(float scene_time) {
+  const float t = scene_time;
   const int roll_step = static_cast<int>(8 * t + 0.5);  // t x 8 rounded, halves upward
   const float roll_jump = static_cast<float>(45.7 * roll_step);
   float fade = 1;

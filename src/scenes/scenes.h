@@ -1,5 +1,13 @@
-// The eighteen timed scenes, in timeline order. Each draws the whole frame for its scene_time
-// (patterns since the start of its row of the timeline).
+// The eighteen timed scenes, in timeline order. Each draws the whole frame for its scene_time.
+//
+// Scene time. Every scene takes `scene_time`: demo_time minus its row's offset in the timeline,
+// in patterns, single precision (from -0.5 for the fog lattice and the jelly blob). The scene's
+// first line names its local time `t` and, with its type, the precision its formulas are
+// formed in:
+//   const double t = scene_time;  // 4 * t, t * t and 1 - t are formed in double
+//   const float t = scene_time;   // 4 * t, t * t and 1 - t are float; 0.5 * t is still double
+// Helpers take t in the scene's type, or scene_time itself where they work in float. A formula
+// that rounds otherwise says so at the spot (static_cast<float>, float(...), double(...)).
 #pragma once
 
 void scene_smoke_sphere(float scene_time);

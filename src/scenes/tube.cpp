@@ -121,7 +121,8 @@ void set_mesh_state() {
 
 }  // namespace
 
-void scene_tube(float t) {
+void scene_tube(float scene_time) {
+  const float t = scene_time;
   const int n = static_cast<int>(t * 2);  // cut index, as in the wobbling-backdrop scene
   const float strip_jump = static_cast<float>(n * 0.77);
   const double throw_base = 4.0 * (t - 1.5);

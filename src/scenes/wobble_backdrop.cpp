@@ -62,7 +62,8 @@ void load_mesh_setup(float t, const Shot& shot) {
 
 }  // namespace
 
-void scene_wobble_backdrop(float t) {
+void scene_wobble_backdrop(float scene_time) {
+  const float t = scene_time;
   const int n = static_cast<int>(t * 2);  // cut index: a new shot every half unit
   const float strip_jump = static_cast<float>(n * 0.77);
   const Shot shot = shot_for(n);
