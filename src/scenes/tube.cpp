@@ -42,8 +42,8 @@ struct TumbleSetup {
   float turn_y;     // degrees about y
 };
 
-// Sphere map scaled by k, the camera at height h looking down at (0, -1, 0), the mesh turned
-// about x and then y, then lifted along its own y axis.
+// Sphere map scaled by map_scale, the camera at `height` looking down at (0, -1, 0), the mesh
+// turned about x (turn_x) and then y (turn_y), then lifted along its own y axis by `lift`.
 void load_mesh_setup(const TumbleSetup& s) {
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();

@@ -2,8 +2,9 @@
 //
 // Film grain multiplies the picture by a fresh noise image; the flash, the tiles, the caption
 // lines and the strip echo add their colour (blend one, one). Each loads its own matrices and
-// leaves them loaded: projection an orthographic unit square (y down unless stated), model-view
-// identity, texture matrix as described per operation. Grain, flash, caption line and strip
+// leaves them loaded: projection an orthographic unit square, gluOrtho2D(0, 1, 1, 0) with (0, 0)
+// at the top left and y down, except the flash's gluOrtho2D(0, 1, 0, 1) with y up; model-view
+// identity; texture matrix as described per operation. Grain, flash, caption line and strip
 // echo push and pop all attributes; the two tile overlays do not, so their blending, texture
 // binding and colour stay in force for the caller. Filters set here (nearest on the noise and
 // tile textures) stay with those texture objects.

@@ -15,10 +15,11 @@ void draw_text_line(float stretch, int line, float x, float y);
 // Ten additive copies of the texture band t_top..t_bottom, spreading outward.
 void draw_strip_echo(float spread_x, float spread_y, float t_top, float t_bottom, float brightness,
                      GLuint texture);
-// The two side strips of the backdrop and tube scenes: quads over the left quarter of the
-// screen (y down) with the texture turned a quarter turn, s running down the strip and t across
-// it; strip 1 shows t 0..0.5 from s = a, strip 2 t 0.5..1 from s = b. Geometry only: the caller
-// has set the projection, texture, blending and colour.
+// The two side strips of the backdrop and tube scenes: quads over x 0..0.25, y 0..1 with the
+// texture turned a quarter turn, s running from the strip's y = 0 end to its y = 1 end and t
+// across it; strip 1 shows t 0..0.5 from s = a, strip 2 t 0.5..1 from s = b. Geometry only: the
+// caller has set the projection (gluOrtho2D(0, 1, 1, 0) in both scenes, so y = 0 is the top and
+// the strips cover the left quarter of the screen), texture, blending and colour.
 void draw_side_strips(double a, double b);
 // The unit square as one polygon, corners (0, 0), (1, 0), (1, 1), (0, 1), with texture
 // coordinates (0, 0), (s1, 0), (s1, t1), (0, t1): the whole viewport under the unit-square
