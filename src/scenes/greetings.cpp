@@ -16,26 +16,12 @@
 #include <numbers>
 
 #include "assets/textures.h"
+#include "scenes/on_screen_text.h"
 #include "scenes/scenes.h"
 #include "toolkit/gl_state.h"
 #include "toolkit/overlays.h"
 
 namespace {
-
-// Window of one greeting line, in scene time: start included, end excluded. Entry k shows band
-// k of the greeting atlas.
-struct GreetingWindow {
-  double start;
-  double end;
-};
-
-constexpr GreetingWindow greeting_windows[] = {
-    {5.5, 5.9}, {5.9, 6.3}, {6.3, 6.6}, {6.6, 6.85}, {6.85, 7.05}, {7.05, 7.3},
-    {7.3, 7.7}, {7.7, 7.9}, {7.9, 8.2}, {8.2, 8.5},  {8.5, 8.8},
-};
-
-constexpr int greeting_bands = 12;  // equal horizontal bands in "greetmap.jpg", band 0 at t = 0
-constexpr int greeting_layers = 20;
 
 // Screen-space projection over the unit square, y growing downwards.
 void load_screen_matrices() {

@@ -15,6 +15,7 @@
 
 #include "assets/generators.h"
 #include "assets/textures.h"
+#include "scenes/on_screen_text.h"
 #include "scenes/scenes.h"
 #include "toolkit/gl_state.h"
 #include "toolkit/overlays.h"
@@ -27,65 +28,6 @@ namespace {
 float jitter_table[1024];
 // Calls of draw_jitter_sprite so far: only whether it is still 0 matters.
 int jitter_call_count = 0;
-
-enum class Motion { echo, arrive, still, leave };
-
-// One title band: a draw_strip_echo of the band top..bottom of *texture while t lies strictly
-// inside (from, to), or from <= t < to when from_inclusive. zoom_centre > 0 adds the zoom echo
-// centred there just before the band.
-struct BandRow {
-  double from;
-  double to;
-  bool from_inclusive;
-  const GLuint* texture;
-  float top;
-  float bottom;
-  Motion motion;
-  double centre;
-  double rate;
-  double zoom_centre;
-};
-
-constexpr BandRow band_table[18] = {
-    {0, 0.4, false, &tex_kpadcv, 0, 0.25, Motion::echo, 0.2, 5, 0},
-    {0.4, 0.6, false, &tex_kpadcv, 0.25, 0.375, Motion::echo, 0.5, 10, 0},
-    {0.6, 0.85, false, &tex_kpadcv, 0.375, 0.5, Motion::echo, 0.72, 13.3, 0},
-    {0.85, 1, false, &tex_kpadcv, 0.5, 0.625, Motion::echo, 0.92, 13.3, 0},
-    {1, 1.25, false, &tex_kpadcv, 0.625, 1, Motion::arrive, 1.25, 4, 0},
-    {1.25, 1.4, false, &tex_kpadcv, 0.625, 1, Motion::still, 0, 0, 1.325},
-    {1.4, 1.65, true, &tex_kpadcv, 0.625, 1, Motion::leave, 1.4, 4, 0},
-    {1.7, 1.82, false, &tex_fa2wab, 0.5, 0.625, Motion::still, 0, 0, 0},
-    {1.82, 2, false, &tex_fa2wab, 0.625, 0.75, Motion::still, 0, 0, 0},
-    {2, 2.2, false, &tex_fa2wab, 0.75, 1, Motion::still, 0, 0, 0},
-    {2.2, 2.4, true, &tex_fa2wab, 0.75, 1, Motion::leave, 2.2, 5, 0},
-    {2.4, 2.6, false, &tex_fa2wab, 0, 0.125, Motion::echo, 2.5, 10, 0},
-    {2.6, 3, false, &tex_fa2wab, 0.125, 0.25, Motion::echo, 2.8, 5, 0},
-    {3, 3.25, false, &tex_fa2wab, 0.25, 0.5, Motion::arrive, 3.25, 4, 0},
-    {3.25, 3.4, false, &tex_fa2wab, 0.25, 0.5, Motion::still, 0, 0, 3.325},
-    {3.4, 3.65, true, &tex_fa2wab, 0.25, 0.5, Motion::leave, 3.4, 4, 0},
-    {7.625, 7.83, false, &tex_fa2wab, 0.5, 0.625, Motion::still, 0, 0, 0},
-    {7.83, 8, false, &tex_fa2wab, 0.625, 0.75, Motion::still, 0, 0, 0},
-};
-
-// Caption line n (the row index) is drawn while start < g < end, g = t - 4, aged g - offset.
-struct CaptionRow {
-  double start;
-  double end;
-  double offset;
-  float x;
-  float y;
-};
-
-constexpr CaptionRow caption_table[22] = {
-    {0.5, 1, 0.5, 0.5, 0.5},      {0.55, 1, 0.5, 0.565, 0.5},    {0.65, 1, 0.65, 0.5, 0.6},
-    {0.72, 1, 0.65, 0.6, 0.6},    {0.76, 1, 0.76, 0.7, 0.6},     {0.78, 1, 0.78, 0.8, 0.6},
-    {1.25, 2, 1.25, 0.5, 0.5},    {1.3, 2, 1.25, 0.565, 0.5},    {1.45, 2, 1.5, 0.5, 0.6},
-    {1.52, 2, 1.55, 0.63, 0.6},   {1.58, 2, 1.55, 0.755, 0.6},   {1.75, 2, 1.75, 0.5, 0.7},
-    {1.78, 2, 1.78, 0.55, 0.7},   {1.8, 2, 1.78, 0.65, 0.7},     {1.88, 2, 1.88, 0.5, 0.8},
-    {1.94, 2, 1.88, 0.63, 0.8},   {2.5, 3.25, 2.5, 0.5, 0.5},    {2.55, 3.25, 2.5, 0.62, 0.5},
-    {2.75, 3.25, 2.65, 0.5, 0.6}, {2.8, 3.25, 2.65, 0.567, 0.6}, {2.95, 3.25, 2.76, 0.5, 0.7},
-    {3, 3.25, 2.76, 0.6, 0.7},
-};
 
 // Regenerates the plasma image for `time`, uploads it and multiplies it over the whole screen.
 void draw_plasma_overlay(float time) {
@@ -215,7 +157,7 @@ void draw_jitter_sprite(float x) {
   glEnd();
 }
 
-void draw_band(const BandRow& row, double t) {
+void draw_band(const TitleBand& row, double t) {
   const bool inside = (row.from_inclusive ? t >= row.from : t > row.from) && t < row.to;
   if (!inside) return;
   if (row.zoom_centre > 0) {
@@ -226,12 +168,12 @@ void draw_band(const BandRow& row, double t) {
   double spread_x = 0;
   double spread_y = 0;
   double brightness = 1;
-  if (row.motion != Motion::still) {
+  if (row.motion != BandMotion::still) {
     const double offset = t - row.centre;
     const double spread = std::pow(row.rate * offset, 6);
     brightness = 1 - row.rate * std::fabs(offset);
     const bool sideways =
-        row.motion == Motion::leave || (row.motion == Motion::echo && t >= row.centre);
+        row.motion == BandMotion::leave || (row.motion == BandMotion::echo && t >= row.centre);
     (sideways ? spread_x : spread_y) = spread;
   }
   draw_strip_echo(static_cast<float>(spread_x), static_cast<float>(spread_y), row.top, row.bottom,
@@ -289,17 +231,17 @@ void scene_smoke_sphere(float scene_time) {
 
   draw_plasma_overlay(scene_time);
 
-  for (int row = 0; row < 16; ++row) draw_band(band_table[row], t);
+  for (int row = 0; row < 16; ++row) draw_band(title_bands[row], t);
 
   const float g = static_cast<float>(t - 4);
   for (int line = 0; line < 22; ++line) {
-    const CaptionRow& row = caption_table[line];
+    const OpeningCaption& row = opening_captions[line];
     if (g > row.start && g < row.end)
       draw_text_line(static_cast<float>(g - row.offset), line, row.x, row.y);
   }
 
-  draw_band(band_table[16], t);
-  draw_band(band_table[17], t);
+  draw_band(title_bands[16], t);
+  draw_band(title_bands[17], t);
 
   if (t >= 2) {
     draw_jitter_sprite(scene_time);

@@ -13,25 +13,12 @@
 
 #include "assets/meshes.h"
 #include "assets/textures.h"
+#include "scenes/on_screen_text.h"
 #include "scenes/scenes.h"
 #include "toolkit/glow.h"
 #include "toolkit/overlays.h"
 
 namespace {
-
-// One caption line of the closing text: drawn while start <= t < 1 with age t - offset.
-struct Caption {
-  int line;
-  double start;
-  double offset;
-  float x, y;
-};
-
-constexpr Caption captions[] = {
-    {24, 0.25, 0.2, 0.75f, 0.2f}, {25, 0.35, 0.2, 0.73f, 0.3f},  {26, 0.45, 0.35, 0.71f, 0.4f},
-    {27, 0.5, 0.35, 0.78f, 0.4f}, {28, 0.53, 0.46, 0.72f, 0.5f}, {29, 0.57, 0.48, 0.79f, 0.5f},
-    {30, 0.75, 0.75, 0.7f, 0.6f}, {31, 0.8, 0.75, 0.81f, 0.6f},
-};
 
 // The additive, sphere-mapped, undepth-tested state of both mesh passes.
 void set_additive_sphere_map(bool cull) {
@@ -150,7 +137,7 @@ void scene_wave_glow(float scene_time) {
   draw_unit_quad();
 
   // Captions in the current colour c, appearing from their start and gone together at t = 1.
-  for (const Caption& caption : captions)
+  for (const ClosingCaption& caption : closing_captions)
     if (caption.start <= t && t < 1)
       draw_text_line(static_cast<float>(t - caption.offset), caption.line, caption.x, caption.y);
 }

@@ -38,3 +38,9 @@ void make_lumavihr(Image& out);
 void make_sidedude(Image& out);
 void make_aeaeni(Image& out);
 void make_loppu(Image& out);
+
+// The words painted into the atlases, for the tools that name what they measure.
+const char* caption_word(int line);  // line 0..31 of the caption atlases, "" for an unused cell
+const char* greeting_word(int k);    // greeting 0..10
+// The text of the title band of "kpadcv.jpg" (fa2wab false) or "fa2wab.jpg" whose top is t_top.
+const char* title_band_text(bool fa2wab, float t_top);

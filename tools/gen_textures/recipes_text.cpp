@@ -307,6 +307,21 @@ void draw_title_atlas(Image& out, std::span<const TitleBand> bands) {
 
 }  // namespace
 
+const char* caption_word(int line) {
+  return line >= 0 && line < 32 ? kCaptions[line].word : "";
+}
+
+const char* greeting_word(int k) {
+  return k >= 0 && k < 11 ? kGreetings[k] : "";
+}
+
+const char* title_band_text(bool fa2wab, float t_top) {
+  for (const TitleBand& b : fa2wab ? std::span<const TitleBand>(kFa2wabBands)
+                                   : std::span<const TitleBand>(kKpadcvBands))
+    if (b.t_top == t_top) return b.text;
+  return "";
+}
+
 void make_kpadcv(Image& out) {
   draw_title_atlas(out, kKpadcvBands);
 }

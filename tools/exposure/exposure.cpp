@@ -1,0 +1,308 @@
+// lumatide_exposure: how the demo reads on screen. Runs the program's start-up, then draws the
+// timeline at a fixed frame rate (60 by default) into an offscreen context, every frame from 0
+// exactly as the program's frame loop does (trails, easing and screen copies depend on the run),
+// and prints two Markdown tables:
+//   - per row of the timeline, over its measured frames: mean grey level, white share (smallest
+//     channel >= 98 %), lit share (grey above 25 %) and near-black share (largest channel <= 5 %),
+//     each as median and 90th percentile; the white share also without the frames that lie
+//     within 1/32 unit after a flash peak;
+//   - every caption, title band and greeting at its peak: the relative luminance of its text
+//     pixels and of the pixels around it, and their contrast ratio (for captions also the lowest
+//     ratio over the frames it is drawn in).
+//
+//   lumatide_exposure [--fps F] [--data DIR] [--from A] [--to B] [--every N] [--window A B]...
+//                     [--sheet OUT.jpg]
+//
+// --from starts the run later (faster, but not the canonical run: state carried from earlier
+// scenes is missing); --every measures every Nth frame (all are drawn); --window adds a row for
+// the frames from A up to B (a stretch of a scene, say before its fade); --sheet writes the frame
+// of each row with the largest white share outside the flash windows (the brightest one where
+// none is white) as a JPEG contact sheet.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/frame_keep.h"
+#include "host/offscreen.h"
+#include "host/startup.h"
+#include "host/timeline.h"
+#include "image.h"
+#include "jpeg_write.h"
+#include "measures.h"
+#include "text.h"
+#include "words.h"
+
+namespace {
+
+constexpr int width = screen_width, height = screen_height;
+constexpr size_t frame_bytes = size_t(width) * height * 3;
+
+// The flash calls of the scenes, in demo_time: a flash peaks where demo_time + shift is a whole
+// multiple of 1 / rate. White flashes, so frames up to 1/32 unit after a peak are set apart.
+struct FlashGrid {
+  double from, to, shift, rate;
+};
+constexpr FlashGrid flash_grids[] = {
+    {8, 9, 0, 16},       {9, 9.875, 0, 32}, {9.875, 10, 0, 64},  // the riser
+    {10, 22, 0.0625, 8},                                         // frame tunnel to exploding mesh
+    {20, 20.25, 0, 4},                                           // the impact flash at 20
+    {34, 34.25, 0, 4},                                           // the drop at 34
+    {40, 52, 0.0625, 8},                                         // frame corridor to zoom glow
+};
+
+bool after_flash(double t) {
+  for (const FlashGrid& g : flash_grids) {
+    if (t < g.from || t >= g.to) continue;
+    const double since = std::fmod(t + g.shift + 1000, 1 / g.rate);
+    if (since < 1.0 / 32) return true;
+  }
+  return false;
+}
+
+struct RowFrame {
+  double t;
+  Exposure e;
+  bool flash;
+};
+
+struct Row {
+  std::string name;
+  float lower, upper;
+  std::vector<RowFrame> frames;
+  double worst_score = -1, worst_t = 0;
+  Exposure worst{};
+  std::vector<unsigned char> worst_rgb;
+};
+
+struct WordResult {
+  Word word;
+  long peak_frame;
+  bool measured = false;
+  double peak_t = 0;
+  WordContrast at_peak{};
+  double lowest = 1e9, lowest_t = 0;
+};
+
+double frame_time(double from, long k, double fps) {
+  return from + k / fps * patterns_per_second;
+}
+
+// The frame nearest to `peak` whose time lies inside the word's window.
+long nearest_frame(const Word& w, double from, double fps) {
+  long k = std::lround((w.peak - from) / patterns_per_second * fps);
+  for (long d = 0; d < 100000; ++d)
+    for (long c : {k - d, k + d}) {
+      const double t = static_cast<float>(frame_time(from, c, fps));
+      if (c >= 0 && t > w.from && t < w.to) return c;
+    }
+  return -1;
+}
+
+void usage() {
+  fprintf(stderr,
+          "usage: lumatide_exposure [--fps F] [--data DIR] [--from A] [--to B] [--every N]\n"
+          "         [--window A B]... [--sheet OUT.jpg] [--quiet]\n");
+  exit(2);
+}
+
+// Labelled quarter-size thumbnails of each row's worst frame, four across.
+bool write_sheet(const std::string& path, const std::vector<Row>& rows) {
+  constexpr int columns = 4, tw = width / 2, th = height / 2, head = 18;
+  std::vector<const Row*> shown;
+  for (const Row& r : rows)
+    if (!r.worst_rgb.empty()) shown.push_back(&r);
+  const int lines = int((shown.size() + columns - 1) / columns);
+  Image sheet = make_image(columns * tw, lines * (th + head), {0.08f, 0.08f, 0.09f});
+  Font font("DejaVuSansMono.ttf");
+  for (size_t n = 0; n < shown.size(); ++n) {
+    const Row& r = *shown[n];
+    const int ox = int(n % columns) * tw, oy = int(n / columns) * (th + head);
+    for (int y = 0; y < th; ++y)
+      for (int x = 0; x < tw; ++x) {
+        Rgb sum = {0, 0, 0};
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx) {
+            const unsigned char* p =
+                &r.worst_rgb[(size_t(height - 1 - (2 * y + dy)) * width + 2 * x + dx) * 3];
+            sum += Rgb{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+          }
+        sheet.at(ox + x, oy + head + y) = sum * 0.25f;
+      }
+    char label[96];
+    snprintf(label, sizeof label, "%s %.4f white %.3f", r.name.c_str(), r.worst_t, r.worst.white);
+    TextMask m = render_text(font, label, {11});
+    for (int j = 0; j < m.coverage.height; ++j)
+      for (int i = 0; i < m.coverage.width && ox + 3 + m.ink_left + i < sheet.width; ++i) {
+        const int px = ox + 3 + m.ink_left + i, py = oy + 13 + m.ink_top + j;
+        if (px >= 0 && py >= 0 && py < sheet.height)
+          sheet.at(px, py) = mix(sheet.at(px, py), {1, 0.9f, 0.6f}, m.coverage.at(i, j));
+      }
+  }
+  return write_jpeg(path.c_str(), sheet, 80, false);
+}
+
+void print_rows(const std::vector<Row>& rows, double fps, long every) {
+  printf(
+      "| row | demo | frames | mean med | mean p90 | white med | white p90 | white p90, all "
+      "| lit med | lit p90 | black med | black p90 |\n");
+  printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  for (const Row& r : rows) {
+    if (r.frames.empty()) continue;
+    std::vector<double> mean, white, white_all, lit, black;
+    for (const RowFrame& f : r.frames) {
+      mean.push_back(f.e.mean);
+      lit.push_back(f.e.lit);
+      black.push_back(f.e.black);
+      white_all.push_back(f.e.white);
+      if (!f.flash) white.push_back(f.e.white);
+    }
+    printf("| %s | %g-%g | %zu | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |\n",
+           r.name.c_str(), r.lower, r.upper, r.frames.size(), quantile(mean, 0.5),
+           quantile(mean, 0.9), quantile(white, 0.5), quantile(white, 0.9),
+           quantile(white_all, 0.9), quantile(lit, 0.5), quantile(lit, 0.9), quantile(black, 0.5),
+           quantile(black, 0.9));
+  }
+  printf(
+      "\n(%g frames per second, every %ld%s frame measured; \"white p90, all\" counts the "
+      "frames within 1/32 unit after a flash peak too)\n\n",
+      fps, every, every == 1 ? "st" : "th");
+}
+
+void print_words(const std::vector<WordResult>& words) {
+  printf("| word | peak | text | surround | ratio | lowest in window |\n");
+  printf("|---|---|---|---|---|---|\n");
+  for (const WordResult& w : words) {
+    if (!w.measured) continue;
+    char lowest[48] = "";
+    if (w.word.kind == Word::caption && w.lowest < 1e9)
+      snprintf(lowest, sizeof lowest, "%.2f at %.4f", w.lowest, w.lowest_t);
+    printf("| %s | %.4f | %.4f | %.4f | %.2f | %s |\n", w.word.name.c_str(), w.peak_t,
+           w.at_peak.text, w.at_peak.surround, w.at_peak.ratio, lowest);
+  }
+  printf(
+      "\n(relative luminance of the text pixels and of the ink-free pixels around them; "
+      "ratio (lighter + 0.05) / (darker + 0.05))\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double fps = 60, from = 0, to = timeline_end;
+  long every = 1;
+  bool quiet = false;
+  std::string data = std::string(LUMATIDE_DEFAULT_RUN_DIR) + "/data", sheet;
+  std::vector<Row> rows;
+  for (const TimelineRow& row : timeline_rows()) {
+    rows.emplace_back();
+    rows.back().name = row.name, rows.back().lower = row.lower, rows.back().upper = row.upper;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto next = [&] {
+      if (i + 1 >= argc) usage();
+      return argv[++i];
+    };
+    if (arg == "--fps")
+      fps = atof(next());
+    else if (arg == "--data")
+      data = next();
+    else if (arg == "--from")
+      from = atof(next());
+    else if (arg == "--to")
+      to = atof(next());
+    else if (arg == "--every")
+      every = std::max(1L, atol(next()));
+    else if (arg == "--window") {
+      rows.emplace_back();
+      rows.back().lower = static_cast<float>(atof(next()));
+      rows.back().upper = static_cast<float>(atof(next()));
+      char name[48];
+      snprintf(name, sizeof name, "stretch %g-%g", rows.back().lower, rows.back().upper);
+      rows.back().name = name;
+    } else if (arg == "--sheet")
+      sheet = next();
+    else if (arg == "--quiet")
+      quiet = true;
+    else
+      usage();
+  }
+  if (!(fps > 0) || !(to >= from)) usage();
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return 1;
+  if (data[0] != '/') data = std::string(cwd) + "/" + data;
+  if (!sheet.empty() && sheet[0] != '/') sheet = std::string(cwd) + "/" + sheet;
+  if (!load_word_atlases(data)) {
+    fprintf(stderr, "lumatide_exposure: cannot read the caption, title or greeting atlases\n");
+    return 1;
+  }
+
+  if (!offscreen_open(width, height)) return 1;
+  if (chdir(data.c_str()) != 0) fprintf(stderr, "cannot enter %s\n", data.c_str());
+  set_default_projection(width, height);
+  build_assets();
+
+  std::vector<WordResult> words;
+  for (const Word& w : words_on_screen()) words.push_back({w, nearest_frame(w, from, fps)});
+  std::vector<Word> all_words;
+  for (const WordResult& w : words) all_words.push_back(w.word);
+
+  std::vector<unsigned char> rgb(frame_bytes);
+  const long last =
+      std::lround((std::min<double>(to, timeline_end) - from) / patterns_per_second * fps);
+  for (long k = 0; k <= last; ++k) {
+    const double t = frame_time(from, k, fps);
+    const float ft = static_cast<float>(t);
+    if (!draw_frame(ft)) break;
+    const bool measure_row = k % every == 0;
+    bool read = false;
+    auto read_frame = [&] {
+      if (!read) offscreen_read_rgb(rgb.data());
+      read = true;
+    };
+    if (measure_row) {
+      for (Row& r : rows) {
+        if (ft < r.lower || ft >= r.upper) continue;
+        read_frame();
+        const Exposure e = measure_exposure(rgb.data(), size_t(width) * height);
+        const bool flash = after_flash(ft);
+        r.frames.push_back({ft, e, flash});
+        const double score = flash ? -1 : e.white + 1e-3 * e.mean;
+        if (!sheet.empty() && score > r.worst_score) {
+          r.worst_score = score, r.worst_t = ft, r.worst = e;
+          r.worst_rgb = rgb;
+        }
+      }
+    }
+    for (size_t n = 0; n < words.size(); ++n) {
+      WordResult& w = words[n];
+      const bool peak = k == w.peak_frame;
+      const bool in_window =
+          w.word.kind == Word::caption && ft > w.word.from && ft < w.word.to && measure_row;
+      if (!peak && !in_window) continue;
+      read_frame();
+      const WordContrast c = word_contrast(word_pixels(all_words[n], ft, all_words), rgb.data());
+      if (peak) w.measured = true, w.peak_t = ft, w.at_peak = c;
+      if (in_window && c.ratio > 0 && c.ratio < w.lowest) w.lowest = c.ratio, w.lowest_t = ft;
+    }
+    if (previous_frame_read_after(ft)) {
+      keep_frame();
+      restore_frame();
+    }
+    if (!quiet && k % 1000 == 0) fprintf(stderr, "frame %ld of %ld, demo_time %.3f\n", k, last, t);
+  }
+
+  if (from > 0) printf("(run started at %g, not the canonical run from 0)\n\n", from);
+  print_rows(rows, fps, every);
+  print_words(words);
+  if (!sheet.empty() && !write_sheet(sheet, rows)) {
+    fprintf(stderr, "lumatide_exposure: cannot write %s\n", sheet.c_str());
+    return 1;
+  }
+  return 0;
+}
