@@ -316,8 +316,8 @@ const char* greeting_word(int k) {
 }
 
 const char* title_band_text(bool fa2wab, float t_top) {
-  for (const TitleBand& b : fa2wab ? std::span<const TitleBand>(kFa2wabBands)
-                                   : std::span<const TitleBand>(kKpadcvBands))
+  for (const TitleBand& b :
+       fa2wab ? std::span<const TitleBand>(kFa2wabBands) : std::span<const TitleBand>(kKpadcvBands))
     if (b.t_top == t_top) return b.text;
   return "";
 }
