@@ -3,7 +3,8 @@
 // and multiplied onto the picture, so they show as tinted, darkening shapes; the sphere-map
 // window opens from the single centre texel to the whole texture, the frames turn black over the
 // last half unit, and eight weak flashes per unit mark the beat. Passes: background, frames,
-// flash. Leaves multiply blending, sphere mapping and its matrices for render_frame's pop.
+// flash. Leaves multiply blending and sphere mapping for render_frame's pop, and the flash's
+// matrices loaded.
 #include <GL/gl.h>
 #include <GL/glu.h>
 

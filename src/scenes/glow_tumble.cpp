@@ -5,7 +5,7 @@
 // small 128x128 copy of itself as a glow source, adds the soft glow over the full-size pass
 // and marks the cut with one flash. Everything is bracketed by an attribute push and pop, so
 // the state the greetings left stays for the dispatcher's final pop; the matrices stay as the
-// last toolkit call loaded them.
+// last drawing loaded them (the cage's before t = 2, the glow's or the flash's after).
 #include <GL/gl.h>
 #include <GL/glu.h>
 
