@@ -7,7 +7,6 @@
 struct Region {
   int x0, y0, x1, y1;
 };
-inline constexpr Region whole_frame = {0, 0, 640, 480};
 inline Region whole(const Frame& frame) {
   return {0, 0, frame.width, frame.height};
 }
