@@ -35,12 +35,20 @@ bool FSOUND_Init(int mixrate, int maxchannels, unsigned int flags);
 void FSOUND_Close();
 
 // Opens the MP3 file name, starting offset bytes into it and reading length bytes (0: to its
-// end). Null when the file cannot be read or holds no MPEG audio.
+// end). Null when name is not a regular file (a FIFO, device or directory is refused without
+// blocking), cannot be read, or holds no MPEG audio within its first 16 MiB after any ID3v2
+// tag. Damage in the file plays as silence of the duration it cost, so the music after it
+// stays in time: its sample k is heard k samples after sample 0.
 FSOUND_STREAM* FSOUND_Stream_Open(const char* name, unsigned int mode, int offset, int length);
 
 // Plays stream on channel (FSOUND_FREE: the first free one) from its current position,
-// paused when startpaused is true. Returns the channel number, or -1 for a null stream or
-// when no channel is free. dsp is ignored.
+// paused when startpaused is true. Returns the channel number, or -1 when it fails: for a
+// null or unknown stream, or when no channel is free. dsp is ignored.
+//
+// An unpaused start is held at the stream's first sample until the calling thread calls
+// FSOUND_SetPaused on the channel, or plainly goes on without: it runs 20 ms of its own CPU
+// time, or sleeps (then it plays about a second after the start). So a pause right after the
+// start, however long the caller was descheduled or stopped in between, consumes no sample.
 int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream, FSOUND_DSPUNIT* dsp, bool startpaused);
 
 // Pauses or resumes a playing channel. False, and nothing changes, for any other channel.

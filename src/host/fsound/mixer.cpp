@@ -17,7 +17,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -32,15 +34,23 @@
 namespace {
 
 constexpr int kMaxChannels = 32;
-constexpr int kBlockFrames = 4096;             // largest block the mixer renders at once
-constexpr double kDeviceLatency = 0.025;       // upper bound of the device buffer, seconds
-constexpr int64_t kPaceTickNs = 5'000'000;     // pacing thread period without a device
-constexpr int64_t kStartDelayNs = 30'000'000;  // an unpaused start waits this long (see PlayEx)
+constexpr int kBlockFrames = 4096;            // largest block the mixer renders at once
+constexpr double kDeviceLatency = 0.025;      // upper bound of the device buffer, seconds
+constexpr int64_t kPaceTickNs = 5'000'000;    // pacing thread period without a device
+constexpr int64_t kHoldCpuNs = 20'000'000;    // caller CPU time that ends a held start
+constexpr int64_t kHoldLookNs = 500'000'000;  // interval between looks at a held start's caller
 
 struct Channel {
   FSOUND_STREAM* stream;  // null: the channel is free
   bool paused;
-  int64_t start_ns;  // monotonic time before which an unpaused start stays silent; 0 = started
+  // An unpaused start is held at the stream's first sample until its caller pauses, un-pauses
+  // or has plainly gone on without doing either (hold_ends); these describe that caller.
+  bool held;
+  clockid_t caller_clock;  // CPU-time clock of the thread that called FSOUND_Stream_PlayEx
+  pid_t caller_thread;
+  int64_t caller_cpu_ns;   // its CPU time when the call returned
+  int64_t looked_ns;       // monotonic time of the last look at its state
+  bool caller_was_asleep;  // it was asleep at that look
   long long frames_played;
 };
 
@@ -63,17 +73,53 @@ int32_t mix_sum[kBlockFrames * 2];
 int16_t decode_buffer[kBlockFrames * 2];
 int16_t pace_buffer[kBlockFrames * 2];
 
+int64_t nanoseconds(const timespec& ts) {
+  return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 int64_t monotonic_ns() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+  return nanoseconds(ts);
+}
+
+// True when the thread is asleep: blocked of its own accord (state S), not running, waiting
+// for a CPU, stopped by a signal or waiting on the disk.
+bool thread_asleep(pid_t thread) {
+  char path[64], stat[512];
+  snprintf(path, sizeof path, "/proc/self/task/%d/stat", int(thread));
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t got = read(fd, stat, sizeof stat - 1);
+  close(fd);
+  if (got <= 0) return false;
+  stat[got] = '\0';
+  const char* name_end = strrchr(stat, ')');  // the state follows the thread's name
+  return name_end != nullptr && name_end[1] == ' ' && name_end[2] == 'S';
+}
+
+// True once a held start should play. Its caller has gone on without pausing when it has used
+// kHoldCpuNs of CPU time since, or has gone to sleep (asleep at two looks kHoldLookNs apart,
+// the first kHoldLookNs after the start), or has ended. A caller that is only descheduled or
+// stopped does neither however long that lasts, so the pause that follows the start finds
+// the stream at its first sample.
+bool hold_ends(Channel& c, int64_t now_ns) {
+  timespec cpu;
+  if (clock_gettime(c.caller_clock, &cpu) != 0) return true;
+  if (nanoseconds(cpu) - c.caller_cpu_ns >= kHoldCpuNs) return true;
+  if (now_ns - c.looked_ns < kHoldLookNs) return false;
+  c.looked_ns = now_ns;
+  const bool asleep = thread_asleep(c.caller_thread);
+  const bool ends = asleep && c.caller_was_asleep;
+  c.caller_was_asleep = asleep;
+  return ends;
 }
 
 void release_channel(int channel) {
   Channel& c = channels[channel];
   c.stream = nullptr;
   c.paused = false;
-  c.start_ns = 0;
+  c.held = false;
 }
 
 void write_tap(const int16_t* out, int frames) {
@@ -101,9 +147,9 @@ void render_mix(int16_t* out, int frames, int64_t now_ns) {
   for (int i = 0; i < channel_limit; ++i) {
     Channel& c = channels[i];
     if (!c.stream || c.paused) continue;
-    if (c.start_ns) {
-      if (now_ns < c.start_ns) continue;
-      c.start_ns = 0;
+    if (c.held) {
+      if (!hold_ends(c, now_ns)) continue;
+      c.held = false;
     }
     heard = true;
     const int got = stream_render(c.stream, decode_buffer, frames, mix_rate);
@@ -296,10 +342,17 @@ extern "C" {
   Channel& c = channels[channel];
   c.stream = stream;
   c.paused = startpaused;
-  // A pause that follows an unpaused start at once must find the stream still at its first
-  // sample, so the first block is held back briefly; any FSOUND_SetPaused ends the wait.
-  c.start_ns = startpaused ? 0 : monotonic_ns() + kStartDelayNs;
+  c.held = !startpaused;
   c.frames_played = 0;
+  if (c.held) {
+    timespec cpu = {};
+    c.held = pthread_getcpuclockid(pthread_self(), &c.caller_clock) == 0 &&
+             clock_gettime(c.caller_clock, &cpu) == 0;
+    c.caller_thread = gettid();
+    c.caller_cpu_ns = nanoseconds(cpu);
+    c.looked_ns = monotonic_ns();
+    c.caller_was_asleep = false;
+  }
   start_pacer();
   pthread_mutex_unlock(&state_lock);
   return channel;
@@ -312,7 +365,7 @@ extern "C" {
   const bool playing = c.stream != nullptr;
   if (playing) {
     c.paused = paused;
-    c.start_ns = 0;
+    c.held = false;
   }
   pthread_mutex_unlock(&state_lock);
   return playing;
