@@ -102,7 +102,7 @@ done
 echo "== JPEG reader and sound component bad-file tests through the sanitizer build"
 if ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
   ctest --test-dir "$asan_build" -j"$jobs" --output-on-failure \
-  -R 'JpegReader|TextureUpload|TextureSet|BadFileTest|Damage|StreamOpen' \
+  -R 'JpegReader|TextureUpload|TextureSet|BadFileTest|Damage|StreamOpen|GoodFileTest|TrailingZeros' \
   >"$logs/asan-unit.log" 2>&1; then
   pass "sanitizer build, $(grep -E 'tests passed' "$logs/asan-unit.log") ($(elapsed))"
 else

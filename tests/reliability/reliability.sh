@@ -190,8 +190,9 @@ TABLE
     ;;
   soundtrack_variants)
     start_xvfb
-    # Files the sound component cannot stream: the message, status 1, no window.
-    for kind in empty random wav; do
+    # Files the sound component cannot stream: the message, status 1, no window. A FIFO or a
+    # directory is refused without blocking; 2 GiB of zeros (sparse) is searched only so far.
+    for kind in empty random wav fifo directory zeros; do
       dir="$work/run_$kind"
       program_dir "$dir"
       case $kind in
@@ -201,6 +202,9 @@ TABLE
           mpg123 -q -w "$work/tone.wav" "$dir/data/lumatide.mp3" || fail "cannot make a WAV"
           mv "$work/tone.wav" "$dir/data/lumatide.mp3"
           ;;
+        fifo) rm "$dir/data/lumatide.mp3" && mkfifo "$dir/data/lumatide.mp3" ;;
+        directory) rm "$dir/data/lumatide.mp3" && mkdir "$dir/data/lumatide.mp3" ;;
+        zeros) rm "$dir/data/lumatide.mp3" && truncate -s 2G "$dir/data/lumatide.mp3" ;;
       esac
       SDL_AUDIODRIVER=dummy start_demo "$dir" ./lumatide -w
       wait_demo 30
@@ -221,6 +225,18 @@ TABLE
     wait_demo 20
     [ "$status" -eq 0 ] || fail "truncated soundtrack: status $status after Escape"
     [ -s "$work/out" ] && fail "truncated soundtrack: output '$(cat "$work/out")'"
+    # Music followed by 2 GiB of zeros (sparse): the sound output never searches the zeros
+    # at length, so Escape, long after the music, ends the demo at once.
+    dir="$work/run_trailing_zeros"
+    program_dir "$dir" "" 2
+    truncate -s +2G "$dir/data/lumatide.mp3"
+    SDL_AUDIODRIVER=dummy start_demo "$dir" ./lumatide -w
+    find_window
+    sleep 6
+    expect_running "with zeros after the soundtrack"
+    xdotool key --window "$window" Escape
+    wait_demo 5
+    [ "$status" -eq 0 ] || fail "zeros after the soundtrack: status $status after Escape"
     ;;
   sound_library_lacking)
     start_xvfb

@@ -3,8 +3,13 @@
 // driver that does not exist) and, where output matters, also through SDL's dummy device, which
 // plays in real time. What was played is read back through the component's output tap.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -98,13 +103,15 @@ int play_from_start(const Component& c, const std::string& path) {
   return channel;
 }
 
-// Lag (in frames, within ±range) at which the left channel of played best matches pcm.
-int best_lag(const std::vector<int16_t>& played, const Pcm& pcm, int frames, int range) {
+// Lag (in frames, within ±range) at which the left channel of played best matches frames
+// [from, from + frames) of pcm.
+int best_lag(const std::vector<int16_t>& played, const Pcm& pcm, int frames, int range,
+             int from = 0) {
   int best = 0;
   double best_score = -1e300;
   for (int lag = -range; lag <= range; ++lag) {
     double score = 0;
-    for (int i = 0; i < frames; ++i) {
+    for (int i = from; i < from + frames; ++i) {
       const int j = i + lag;
       if (j < 0 || 2 * j >= int(played.size())) continue;
       score += double(played[2 * j]) * pcm.samples[size_t(i) * pcm.channels];
@@ -117,6 +124,20 @@ int best_lag(const std::vector<int16_t>& played, const Pcm& pcm, int frames, int
   return best;
 }
 
+// In a child: the tap at tap_path holds pcm from its first sample on, in place (gapless, and
+// the first sample within the codec's error at a hard start, about a fifth of the amplitude).
+void require_heard_from_its_first_sample(const std::string& tap_path, const Pcm& pcm) {
+  const std::vector<int16_t> tap = read_samples(tap_path);
+  require(tap.size() >= pcm.samples.size(), "the tap is shorter than the music");
+  const int lag = best_lag(tap, pcm, pcm.frames(), 1500);
+  require(lag == 0, "the music is heard " + std::to_string(lag) + " frames late");
+  for (int s = 0; s < 2; ++s) {
+    require(std::abs(tap[size_t(s)] - pcm.samples[size_t(s)]) < 2500,
+            "first sample heard " + std::to_string(tap[size_t(s)]) + ", music starts at " +
+                std::to_string(pcm.samples[size_t(s)]));
+  }
+}
+
 double rms(const std::vector<int16_t>& samples, size_t from, size_t to) {
   double sum = 0;
   for (size_t i = from; i < to; ++i) sum += double(samples[i]) * samples[i];
@@ -124,9 +145,10 @@ double rms(const std::vector<int16_t>& samples, size_t from, size_t to) {
 }
 
 // Runs body in a child; it must end normally and print nothing on standard error (the
-// component has no messages, not even for damaged files).
-void expect_child_ok(const std::function<void()>& body) {
-  const ChildResult result = run_child(body);
+// component has no messages, not even for damaged files). A child still running after
+// timeout_s (a hang) is killed and fails.
+void expect_child_ok(const std::function<void()>& body, int timeout_s = 60) {
+  const ChildResult result = run_child(body, timeout_s);
   EXPECT_EQ(result.status, 0) << result.err << result.out;
   EXPECT_EQ(result.err, "");
 }
@@ -196,25 +218,56 @@ INSTANTIATE_TEST_SUITE_P(Table, BadFileTest, testing::ValuesIn(kBadFiles),
                            return std::string(info.param.label);
                          });
 
-TEST(StreamOpen, MissingFileOrDirectoryDoesNotOpen) {
+// Only a regular file opens, and nothing else blocks: a FIFO without a writer would hold a
+// plain open for ever (the child's timeout would end it), a device would be read for ever.
+TEST(StreamOpen, OnlyRegularFilesOpenAndNothingBlocks) {
   TempDir dir;
-  expect_child_ok([&] {
-    const Component c = load_component();
-    require(c.open(dir.file("absent.mp3").c_str(), kProgramMode, 0, 0) == nullptr,
-            "a missing file opened");
-    require(c.open(dir.path.c_str(), kProgramMode, 0, 0) == nullptr, "a directory opened");
-    require(c.open(nullptr, kProgramMode, 0, 0) == nullptr, "a null name opened");
-  });
+  const std::string fifo = dir.file("fifo.mp3");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string music = dir.file("music.mp3");
+  write_file(music, encode_mp3(make_chirp(kRate, 2, kRate / 4), 128));
+  const std::string link = dir.file("link.mp3");
+  ASSERT_EQ(symlink(music.c_str(), link.c_str()), 0);
+  expect_child_ok(
+      [&] {
+        const Component c = load_component();
+        for (const std::string& name : {dir.file("absent.mp3"), dir.path, fifo,
+                                        std::string("/dev/zero"), std::string("/dev/null")})
+          require(c.open(name.c_str(), kProgramMode, 0, 0) == nullptr, name + " opened");
+        require(c.open(nullptr, kProgramMode, 0, 0) == nullptr, "a null name opened");
+        require(c.open(link.c_str(), kProgramMode, 0, 0) != nullptr,
+                "a link to a regular file did not open");
+      },
+      20);
 }
 
-// MP3 files that must open and play to their end, always at the mix rate.
+// A file that holds no music at all is answered promptly, however large: the search for the
+// first frame ends 16 MiB after the start. (2 GiB of zeros, a sparse file.)
+TEST(StreamOpen, LargeFileWithoutMusicIsRefusedPromptly) {
+  TempDir dir;
+  const std::string path = dir.file("zeros.mp3");
+  ASSERT_EQ(resize_sparse(path, off_t(2) << 30), 0);
+  expect_child_ok(
+      [&] {
+        const Component c = load_component();
+        require(c.open(path.c_str(), kProgramMode, 0, 0) == nullptr, "2 GiB of zeros opened");
+      },
+      20);
+}
+
+// MP3 files that must open and play to their end, always at the mix rate, some after bytes
+// that are not music. A start of the music after such bytes is heard first, at once.
+enum class Before { kNothing, kId3Tag, kLargeId3Tag, kJunk };
+
 struct GoodFile {
   const char* label;
   int rate;
   int channels;
   int kbps;
-  bool id3_tag;   // an ID3v2 tag before the first frame
-  int tolerance;  // frames the played length may differ from the expected one
+  int frames;       // of music; 0: half a second
+  bool info_frame;  // LAME's Info frame first (without it nothing trims the codec's delays)
+  Before before;    // bytes before the first frame
+  int tolerance;    // frames the played length may differ from the expected one
 };
 
 std::ostream& operator<<(std::ostream& out, const GoodFile& c) {
@@ -222,18 +275,37 @@ std::ostream& operator<<(std::ostream& out, const GoodFile& c) {
 }
 
 const GoodFile kGoodFiles[] = {
-    {"Stereo44100", 44100, 2, 128, false, 0},
-    {"Mono44100", 44100, 1, 64, false, 0},
-    {"Stereo44100WithId3", 44100, 2, 128, true, 0},
-    {"Mono22050Resampled", 22050, 1, 64, false, 2},
-    {"Stereo48000Resampled", 48000, 2, 128, false, 2},
+    {"Stereo44100", 44100, 2, 128, 0, true, Before::kNothing, 0},
+    {"Mono44100", 44100, 1, 64, 0, true, Before::kNothing, 0},
+    {"Stereo44100WithId3", 44100, 2, 128, 0, true, Before::kId3Tag, 0},
+    {"Stereo44100After5MBId3Tag", 44100, 2, 128, 0, true, Before::kLargeId3Tag, 0},
+    {"Stereo44100After10MBOfJunk", 44100, 2, 128, 0, true, Before::kJunk, 0},
+    {"TwoFramesAfterInfoFrame", 44100, 2, 128, 200, true, Before::kNothing, 0},
+    {"TwoFramesAlone", 44100, 2, 128, 200, false, Before::kNothing, 0},
+    {"Mono22050Resampled", 22050, 1, 64, 0, true, Before::kNothing, 2},
+    {"Stereo48000Resampled", 48000, 2, 128, 0, true, Before::kNothing, 2},
 };
 
-std::vector<uint8_t> id3v2_tag() {
-  // Header with a 256-byte body (synchsafe size), the body all padding.
-  std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, 0, 0, 0, 2, 0};
-  tag.resize(tag.size() + 256, 0);
+// An ID3v2.3 tag with a body of body_bytes (synchsafe size), all padding.
+std::vector<uint8_t> id3v2_tag(int body_bytes) {
+  std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, 0};
+  for (int shift : {21, 14, 7, 0}) tag.push_back(uint8_t((body_bytes >> shift) & 0x7F));
+  tag.resize(tag.size() + size_t(body_bytes), 0);
   return tag;
+}
+
+std::vector<uint8_t> bytes_before(Before before) {
+  switch (before) {
+    case Before::kNothing:
+      return {};
+    case Before::kId3Tag:
+      return id3v2_tag(256);
+    case Before::kLargeId3Tag:
+      return id3v2_tag(5'000'000);
+    case Before::kJunk:
+      return random_bytes(10'000'000, 9);
+  }
+  return {};
 }
 
 class GoodFileTest : public testing::TestWithParam<GoodFile> {};
@@ -242,15 +314,15 @@ TEST_P(GoodFileTest, PlaysToItsEndAtTheMixRate) {
   const GoodFile& f = GetParam();
   TempDir dir;
   const std::string path = dir.file("lumatide.mp3");
-  const Pcm pcm = make_chirp(f.rate, f.channels, f.rate / 2);
-  std::vector<uint8_t> bytes = encode_mp3(pcm, f.kbps);
-  if (f.id3_tag) {
-    std::vector<uint8_t> tagged = id3v2_tag();
-    tagged.insert(tagged.end(), bytes.begin(), bytes.end());
-    bytes = tagged;
-  }
+  const Pcm pcm = make_chirp(f.rate, f.channels, f.frames ? f.frames : f.rate / 2);
+  const std::vector<uint8_t> music = encode_mp3(pcm, f.kbps, f.info_frame);
+  std::vector<uint8_t> bytes = bytes_before(f.before);
+  bytes.insert(bytes.end(), music.begin(), music.end());
   write_file(path, bytes);
-  const long long expected = (long long)pcm.frames() * kRate / f.rate;
+  // Without the Info frame every sample of every frame plays, the codec's delays included.
+  const long long source_frames =
+      f.info_frame ? pcm.frames() : (long long)frame_starts(music).size() * 1152;
+  const long long expected = source_frames * kRate / f.rate;
   expect_child_ok([&] {
     const Component c = start_component(Output::kNoDevice, dir.file("tap"));
     const int channel = play_from_start(c, path);
@@ -260,7 +332,10 @@ TEST_P(GoodFileTest, PlaysToItsEndAtTheMixRate) {
             "played " + std::to_string(played) + " frames, expected " + std::to_string(expected));
     const std::vector<int16_t> tap = read_samples(dir.file("tap"));
     require(tap.size() >= size_t(2 * played), "the tap holds less than was played");
-    require(rms(tap, 0, size_t(2 * played)) > 2000, "what was played is too quiet");
+    require(rms(tap, 0, size_t(2 * played)) > (f.frames ? 500 : 2000),
+            "what was played is too quiet");
+    if (f.before != Before::kNothing)
+      require(best_lag(tap, pcm, pcm.frames(), 1500) == 0, "the music did not start at once");
   });
 }
 
@@ -321,16 +396,7 @@ TEST_P(PlaybackTest, FirstSamplePlayedIsFirstSampleOfTheMusic) {
     wait_until_finished(c, channel, 10.0);
     require(c.position(channel) == pcm.frames(), "played " + std::to_string(c.position(channel)) +
                                                      " frames of " + std::to_string(pcm.frames()));
-    const std::vector<int16_t> tap = read_samples(dir.file("tap"));
-    require(tap.size() >= pcm.samples.size(), "the tap is shorter than the music");
-    const int lag = best_lag(tap, pcm, pcm.frames(), 1500);
-    require(lag == 0, "the music is heard " + std::to_string(lag) + " frames late");
-    // Within the codec's error at a hard start (about a fifth of the amplitude here).
-    for (int s = 0; s < 2; ++s) {
-      require(std::abs(tap[size_t(s)] - pcm.samples[size_t(s)]) < 2500,
-              "first sample " + std::to_string(tap[size_t(s)]) + ", music starts at " +
-                  std::to_string(pcm.samples[size_t(s)]));
-    }
+    require_heard_from_its_first_sample(dir.file("tap"), pcm);
   });
 }
 
@@ -417,26 +483,259 @@ TEST(Damage, TruncatedFilePlaysThenGoesSilent) {
   });
 }
 
-// Garbage in the middle of a file is skipped; playing goes on to the end.
-TEST(Damage, CorruptMiddlePlaysOnToTheEnd) {
+// Damage in the middle of a file costs no time: where the decoder cannot decode, the music
+// lost becomes silence of its duration, so what follows is heard in its place. The music: a
+// quiet tone with a loud marker at kMarker, all of 1.5 s; the damage lies near 0.5 s.
+enum class Damage { kRandomBytes, kZeros, kTruncatedFrame, kJunkBetweenFrames, kTagBetweenFrames };
+
+struct DamageCase {
+  const char* label;
+  Damage damage;
+  bool info_frame;  // the stream size it records tells added junk and lost bytes apart
+};
+
+std::ostream& operator<<(std::ostream& out, const DamageCase& c) {
+  return out << c.label;
+}
+
+const DamageCase kDamage[] = {
+    {"RandomBytesOverFrames", Damage::kRandomBytes, true},
+    {"RandomBytesOverFramesNoInfoFrame", Damage::kRandomBytes, false},
+    {"ZerosOverFrames", Damage::kZeros, true},
+    {"ZerosOverFramesNoInfoFrame", Damage::kZeros, false},
+    {"TruncatedFrame", Damage::kTruncatedFrame, true},
+    {"JunkBetweenFrames", Damage::kJunkBetweenFrames, true},
+    {"Id3TagBetweenFrames", Damage::kTagBetweenFrames, true},
+};
+
+constexpr int kDamageFrames = 3 * kRate / 2;
+constexpr int kMarker = kRate;
+constexpr int kMarkerFrames = kRate / 10;
+// Without the Info frame nothing trims LAME's encoder delay (576) and the decoder's (529).
+constexpr int kUntrimmedDelay = 576 + 529;
+
+Pcm tone_with_marker() {
+  Pcm pcm;
+  pcm.samples.resize(size_t(2 * kDamageFrames));
+  for (int i = 0; i < kDamageFrames; ++i) {
+    const bool marker = i >= kMarker && i < kMarker + kMarkerFrames;
+    const double hz = marker ? 2000.0 : 440.0, amplitude = marker ? 14000.0 : 3000.0;
+    const int16_t v = int16_t(amplitude * std::sin(2 * M_PI * hz * i / kRate));
+    pcm.samples[size_t(2 * i)] = pcm.samples[size_t(2 * i + 1)] = v;
+  }
+  return pcm;
+}
+
+std::vector<uint8_t> damaged(std::vector<uint8_t> bytes, Damage damage) {
+  const std::vector<size_t> frames = frame_starts(bytes);
+  const size_t at = frames[frames.size() / 3];  // a frame start near 0.5 s
+  const auto junk = random_bytes(3000, 6);
+  switch (damage) {
+    case Damage::kRandomBytes:  // 3000 bytes written over about 7 frames, from inside one
+      std::copy(junk.begin(), junk.end(), bytes.begin() + long(at + 100));
+      break;
+    case Damage::kZeros:
+      std::fill_n(bytes.begin() + long(at + 100), 4000, 0);
+      break;
+    case Damage::kTruncatedFrame:  // the last 150 bytes of a frame cut out
+      bytes.erase(bytes.begin() + long(frames[frames.size() / 3 + 1] - 150),
+                  bytes.begin() + long(frames[frames.size() / 3 + 1]));
+      break;
+    case Damage::kJunkBetweenFrames:
+      bytes.insert(bytes.begin() + long(at), junk.begin(), junk.end());
+      break;
+    case Damage::kTagBetweenFrames: {
+      const std::vector<uint8_t> tag = id3v2_tag(8000);
+      bytes.insert(bytes.begin() + long(at), tag.begin(), tag.end());
+      break;
+    }
+  }
+  return bytes;
+}
+
+class DamageTest : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamageTest, MusicAfterTheDamageIsHeardInItsPlace) {
+  const DamageCase& d = GetParam();
   TempDir dir;
   const std::string path = dir.file("lumatide.mp3");
-  const Pcm pcm = make_chirp(kRate, 2, kRate);
-  std::vector<uint8_t> bytes = encode_mp3(pcm, 128);
-  const std::vector<uint8_t> garbage = random_bytes(3000, 6);
-  std::copy(garbage.begin(), garbage.end(), bytes.begin() + long(bytes.size() / 2));
-  write_file(path, bytes);
+  const Pcm pcm = tone_with_marker();
+  const std::vector<uint8_t> music = encode_mp3(pcm, 128, d.info_frame);
+  write_file(path, damaged(music, d.damage));
+  const long long length =
+      d.info_frame ? kDamageFrames : (long long)frame_starts(music).size() * 1152;
+  const int delay = d.info_frame ? 0 : kUntrimmedDelay;
   expect_child_ok([&] {
     const Component c = start_component(Output::kNoDevice, dir.file("tap"));
     const int channel = play_from_start(c, path);
     wait_until_finished(c, channel, 10.0);
     const long long played = c.position(channel);
-    require(played > pcm.frames() * 8 / 10 && played <= pcm.frames() + 1152,
-            "played " + std::to_string(played) + " frames of " + std::to_string(pcm.frames()));
+    require(std::llabs(played - length) <= 1152,
+            "played " + std::to_string(played) + " frames, not " + std::to_string(length));
     const std::vector<int16_t> tap = read_samples(dir.file("tap"));
-    require(tap.size() >= size_t(2 * played), "the tap holds less than was played");
-    const size_t tail = size_t(2 * played);
-    require(rms(tap, tail - size_t(kRate / 2), tail) > 2000, "nothing was heard after the damage");
+    const int lag = best_lag(tap, pcm, kMarkerFrames, 6000, kMarker) - delay;
+    require(std::abs(lag) <= 1152, "the marker after the damage is heard " + std::to_string(lag) +
+                                       " frames from its place");
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamageTest, testing::ValuesIn(kDamage), PrintedName());
+
+// Music followed by 2 GiB of zeros (a sparse file): the music plays, and the output's work in
+// each period stays small, so closing it (as exit() does) returns at once instead of waiting
+// for a search through the zeros. With the Info frame the stream ends with its music; without
+// it the zeros count as damage, silence in time, searched only as fast as it plays.
+class TrailingZerosTest : public testing::TestWithParam<bool> {};
+
+TEST_P(TrailingZerosTest, MusicPlaysAndTheOutputClosesPromptly) {
+  const bool info_frame = GetParam();
+  TempDir dir;
+  const std::string path = dir.file("lumatide.mp3");
+  const Pcm pcm = make_chirp(kRate, 2, kRate / 2);
+  write_file(path, encode_mp3(pcm, 128, info_frame));
+  ASSERT_EQ(resize_sparse(path, off_t(2) << 30), 0);
+  expect_child_ok(
+      [&] {
+        const Component c = start_component(Output::kDummyDevice, dir.file("tap"));
+        const double started = seconds_now();
+        const int channel = play_from_start(c, path);
+        if (info_frame) {
+          wait_until_finished(c, channel, 10.0);
+          require(c.position(channel) == pcm.frames(),
+                  "played " + std::to_string(c.position(channel)) + " frames, not " +
+                      std::to_string(pcm.frames()));
+        } else {
+          // Half a second of silence in time past the music, the zeros searched meanwhile.
+          const long long goal = pcm.frames() + kRate / 2;
+          while (c.position(channel) < goal) {
+            require(seconds_now() - started < 10, "the silence after the music did not go on");
+            sleep_ms(10);
+          }
+          const long long played = c.position(channel);
+          const double elapsed = seconds_now() - started;
+          require(
+              played <= elapsed * kRate + 8192,
+              "played " + std::to_string(played) + " frames in " + std::to_string(elapsed) + " s");
+        }
+        const std::vector<int16_t> tap = read_samples(dir.file("tap"));
+        require(rms(tap, 0, size_t(pcm.frames())) > 2000, "the music was not heard");
+        c.close();
+      },
+      20);
+}
+
+INSTANTIATE_TEST_SUITE_P(InfoFrame, TrailingZerosTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WithInfoFrame" : "WithoutInfoFrame");
+                         });
+
+// An unpaused start is held until the caller pauses: however long the caller is kept from
+// its next call (asleep, or the whole process stopped by a signal), a pause right after
+// FSOUND_Stream_PlayEx consumes no sample, and the un-pause starts at sample 0.
+enum class Stall { kSleep, kProcessStopped };
+
+struct HoldCase {
+  Output output;
+  Stall stall;
+};
+
+std::ostream& operator<<(std::ostream& out, const HoldCase& c) {
+  return out << c.output << (c.stall == Stall::kSleep ? "Sleep200ms" : "ProcessStopped300ms");
+}
+
+// True when process pid is stopped by a signal. Uses no allocation: it runs in a child forked
+// from a process with threads.
+bool process_stopped(pid_t pid) {
+  char path[64], stat[512];
+  snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+  const int fd = open(path, O_RDONLY);
+  if (fd < 0) return false;
+  const ssize_t got = read(fd, stat, sizeof stat - 1);
+  close(fd);
+  if (got <= 0) return false;
+  stat[got] = '\0';
+  const char* name_end = strrchr(stat, ')');
+  return name_end && name_end[1] == ' ' && (name_end[2] == 'T' || name_end[2] == 't');
+}
+
+// Stops this whole process, every thread of it, for about ms milliseconds: a helper process
+// sends SIGCONT once it has seen it stopped and waited.
+void stop_this_process_for(int ms) {
+  const pid_t self = getpid();
+  const pid_t helper = fork();
+  if (helper == 0) {
+    for (int i = 0; i < 10000 && !process_stopped(self); ++i) sleep_ms(1);
+    sleep_ms(ms);
+    kill(self, SIGCONT);
+    _exit(0);
+  }
+  raise(SIGSTOP);
+  waitpid(helper, nullptr, 0);
+}
+
+class StartHoldTest : public testing::TestWithParam<HoldCase> {};
+
+TEST_P(StartHoldTest, PauseAfterAStalledStartFindsSampleZero) {
+  const HoldCase& h = GetParam();
+  TempDir dir;
+  const std::string path = dir.file("lumatide.mp3");
+  const Pcm pcm = make_chirp(kRate, 2, kRate);
+  write_file(path, encode_mp3(pcm, 192));
+  expect_child_ok([&] {
+    const Component c = start_component(h.output, dir.file("tap"));
+    FSOUND_STREAM* stream = c.open(path.c_str(), kProgramMode, 0, 0);
+    require(stream != nullptr, "FSOUND_Stream_Open failed");
+    const int channel = c.play(FSOUND_FREE, stream, nullptr, false);
+    if (h.stall == Stall::kSleep) {
+      sleep_ms(200);
+    } else {
+      stop_this_process_for(300);
+    }
+    require(c.set_paused(channel, true), "FSOUND_SetPaused failed on the new channel");
+    sleep_ms(300);
+    require(c.position(channel) == 0, "the start consumed " + std::to_string(c.position(channel)) +
+                                          " frames before the pause");
+    require(c.set_paused(channel, false), "FSOUND_SetPaused failed to resume");
+    wait_until_finished(c, channel, 10.0);
+    require_heard_from_its_first_sample(dir.file("tap"), pcm);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StartHoldTest,
+                         testing::Values(HoldCase{Output::kNoDevice, Stall::kSleep},
+                                         HoldCase{Output::kNoDevice, Stall::kProcessStopped},
+                                         HoldCase{Output::kDummyDevice, Stall::kSleep},
+                                         HoldCase{Output::kDummyDevice, Stall::kProcessStopped}),
+                         PrintedName());
+
+// A caller that starts a stream unpaused and never pauses it hears it once it goes on: as soon
+// as it has worked 20 ms, within about a second when it sleeps.
+TEST(StartHold, UnpausedStartPlaysWhenTheCallerGoesOn) {
+  TempDir dir;
+  const std::string path = dir.file("lumatide.mp3");
+  write_file(path, encode_mp3(make_chirp(kRate, 2, 4 * kRate), 128));
+  expect_child_ok([&] {
+    const Component c = start_component(Output::kNoDevice, dir.file("tap"));
+    FSOUND_STREAM* sleeper = c.open(path.c_str(), kProgramMode, 0, 0);
+    FSOUND_STREAM* worker = c.open(path.c_str(), kProgramMode, 0, 0);
+    require(sleeper && worker, "FSOUND_Stream_Open failed");
+    // Polls (asleep in between) until the channel has played; false after 10 s.
+    const auto starts = [&](int channel) {
+      for (const double until = seconds_now() + 10; seconds_now() < until; sleep_ms(100))
+        if (c.position(channel) > 0) return true;
+      return false;
+    };
+    require(starts(c.play(FSOUND_FREE, sleeper, nullptr, false)),
+            "the stream did not start while its caller slept");
+    const int worked_on = c.play(FSOUND_FREE, worker, nullptr, false);
+    const auto cpu_seconds = [] {
+      timespec cpu;
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+      return double(cpu.tv_sec) + cpu.tv_nsec * 1e-9;
+    };
+    volatile unsigned spin = 0;
+    for (const double until = cpu_seconds() + 0.1; cpu_seconds() < until;) spin = spin + 1;
+    require(starts(worked_on), "the stream did not start while its caller worked on");
   });
 }
 
@@ -460,6 +759,23 @@ TEST(Channels, InvalidChannelsAreIgnored) {
     sleep_ms(200);
     require(c.position(channel) > before, "the playing channel was paused");
     require(c.position(-1) == -1 && c.position(32) == -1, "positions of channels out of range");
+  });
+}
+
+// FSOUND_Stream_PlayEx gives -1 when every channel is taken.
+TEST(Channels, PlayFailsWithMinusOneWhenNoChannelIsFree) {
+  TempDir dir;
+  const std::string path = dir.file("lumatide.mp3");
+  write_file(path, encode_mp3(make_chirp(kRate, 2, kRate / 4), 128));
+  expect_child_ok([&] {
+    setenv("SDL_AUDIODRIVER", "lumatide-no-such-driver", 1);
+    const Component c = load_component();
+    if (!c.init(kRate, 2, 8)) c.close();
+    int channels[3];
+    for (int& channel : channels)
+      channel = c.play(FSOUND_FREE, c.open(path.c_str(), kProgramMode, 0, 0), nullptr, true);
+    require(channels[0] == 0 && channels[1] == 1, "the two channels were not given");
+    require(channels[2] == -1, "a third stream got channel " + std::to_string(channels[2]));
   });
 }
 

@@ -1,5 +1,6 @@
 #include "fixtures.h"
 
+#include <fcntl.h>
 #include <lame/lame.h>
 #include <poll.h>
 #include <signal.h>
@@ -33,7 +34,7 @@ Pcm make_chirp(int rate, int channels, int frames) {
   return pcm;
 }
 
-std::vector<uint8_t> encode_mp3(const Pcm& pcm, int kbps) {
+std::vector<uint8_t> encode_mp3(const Pcm& pcm, int kbps, bool info_frame) {
   lame_global_flags* gf = lame_init();
   lame_set_num_channels(gf, pcm.channels);
   lame_set_in_samplerate(gf, pcm.rate);
@@ -41,7 +42,7 @@ std::vector<uint8_t> encode_mp3(const Pcm& pcm, int kbps) {
   lame_set_mode(gf, pcm.channels == 1 ? MONO : JOINT_STEREO);
   lame_set_brate(gf, kbps);
   lame_set_quality(gf, 2);
-  lame_set_bWriteVbrTag(gf, 1);
+  lame_set_bWriteVbrTag(gf, info_frame ? 1 : 0);
   lame_init_params(gf);
 
   std::vector<uint8_t> out(size_t(1.25 * pcm.frames() + 7200) + 16384);
@@ -56,11 +57,34 @@ std::vector<uint8_t> encode_mp3(const Pcm& pcm, int kbps) {
   size += lame_encode_flush(gf, out.data() + size, int(out.size()) - size);
   out.resize(size_t(size));
   // The first frame LAME wrote is a placeholder for the tag; put the finished tag in its place.
-  std::vector<uint8_t> tag(8192);
-  const size_t tag_size = lame_get_lametag_frame(gf, tag.data(), tag.size());
-  std::copy(tag.begin(), tag.begin() + long(tag_size), out.begin());
+  if (info_frame) {
+    std::vector<uint8_t> tag(8192);
+    const size_t tag_size = lame_get_lametag_frame(gf, tag.data(), tag.size());
+    std::copy(tag.begin(), tag.begin() + long(tag_size), out.begin());
+  }
   lame_close(gf);
   return out;
+}
+
+std::vector<size_t> frame_starts(const std::vector<uint8_t>& mp3) {
+  // Layer III only, as LAME writes it: MPEG-1 (1152 samples a frame) or MPEG-2 / 2.5 (576).
+  static const int kMpeg1Kbps[16] = {0,   32,  40,  48,  56,  64,  80,  96,
+                                     112, 128, 160, 192, 224, 256, 320, 0};
+  static const int kMpeg2Kbps[16] = {0,  8,  16, 24,  32,  40,  48,  56,
+                                     64, 80, 96, 112, 128, 144, 160, 0};
+  static const int kRates[4] = {44100, 48000, 32000, 0};
+  std::vector<size_t> starts;
+  size_t at = 0;
+  while (at + 4 <= mp3.size() && mp3[at] == 0xFF && (mp3[at + 1] & 0xE0) == 0xE0) {
+    const int version = (mp3[at + 1] >> 3) & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int* bitrates = version == 3 ? kMpeg1Kbps : kMpeg2Kbps;
+    const int kbps = bitrates[mp3[at + 2] >> 4];
+    const int rate = kRates[(mp3[at + 2] >> 2) & 3] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    if (kbps == 0 || rate == 0) break;
+    starts.push_back(at);
+    at += size_t((version == 3 ? 144 : 72) * kbps * 1000 / rate + ((mp3[at + 2] >> 1) & 1));
+  }
+  return starts;
 }
 
 static void put_le(std::vector<uint8_t>& out, uint32_t value, int bytes) {
@@ -96,6 +120,14 @@ std::vector<uint8_t> random_bytes(int count, unsigned seed) {
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream file(path, std::ios::binary);
   file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+int resize_sparse(const std::string& path, off_t bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  const int result = ftruncate(fd, bytes);
+  close(fd);
+  return result;
 }
 
 std::vector<uint8_t> read_file(const std::string& path) {

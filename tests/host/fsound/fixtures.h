@@ -2,6 +2,8 @@
 // child processes that run the component in isolation.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,9 +21,14 @@ struct Pcm {
 // at a non-zero value so the very first sample is recognisable.
 Pcm make_chirp(int rate, int channels, int frames);
 
-// Encodes pcm with LAME at kbps, the LAME tag (encoder delay and padding) in the first frame.
-// LAME leaves the tag out when frames are too small for it (below 64 kbps at 22050 Hz mono).
-std::vector<uint8_t> encode_mp3(const Pcm& pcm, int kbps);
+// Encodes pcm with LAME at kbps, the LAME tag (encoder delay and padding, frame count and stream
+// size) in the first frame unless info_frame is false. LAME leaves the tag out when frames are
+// too small for it (below 64 kbps at 22050 Hz mono).
+std::vector<uint8_t> encode_mp3(const Pcm& pcm, int kbps, bool info_frame = true);
+
+// Byte offsets of the MPEG frames of an undamaged MP3 made by encode_mp3, in order, the Info
+// frame first when there is one.
+std::vector<size_t> frame_starts(const std::vector<uint8_t>& mp3);
 
 // A RIFF WAVE file holding pcm.
 std::vector<uint8_t> make_wav(const Pcm& pcm);
@@ -30,6 +37,9 @@ std::vector<uint8_t> make_wav(const Pcm& pcm);
 std::vector<uint8_t> random_bytes(int count, unsigned seed);
 
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+// Sets the size of the file at path (made if absent) to bytes; bytes added are zeros that
+// take no disk space (a sparse file). 0 on success.
+int resize_sparse(const std::string& path, off_t bytes);
 std::vector<uint8_t> read_file(const std::string& path);
 std::vector<int16_t> read_samples(const std::string& path);
 
