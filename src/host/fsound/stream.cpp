@@ -452,9 +452,13 @@ void start_timeline(FSOUND_STREAM* stream) {
 }  // namespace
 
 bool stream_is_open(const FSOUND_STREAM* stream) {
+  // Compared as addresses: a pointer from elsewhere may not be compared with the table's.
+  const uintptr_t at = reinterpret_cast<uintptr_t>(stream);
+  const uintptr_t table = reinterpret_cast<uintptr_t>(streams);
+  const bool in_table =
+      at >= table && at < table + sizeof streams && (at - table) % sizeof(FSOUND_STREAM) == 0;
   pthread_mutex_lock(&streams_lock);
-  const bool open =
-      stream >= streams && stream < streams + kMaxStreams && stream->in_use && stream->decoder;
+  const bool open = in_table && stream->in_use && stream->decoder;
   pthread_mutex_unlock(&streams_lock);
   return open;
 }
