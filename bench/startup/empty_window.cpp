@@ -1,0 +1,15 @@
+// The smallest SDL 1.2 + OpenGL program that shows a frame: video, a 640x480 OpenGL window, one
+// clear and one swap. The start-up benchmark times the demo against it.
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+
+int main() {
+  SDL_Init(SDL_INIT_VIDEO);
+  if (SDL_SetVideoMode(640, 480, 32, SDL_OPENGL) == nullptr) return 1;
+  SDL_WM_SetCaption("empty window", nullptr);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SDL_GL_SwapBuffers();
+  SDL_Quit();
+  return 0;
+}

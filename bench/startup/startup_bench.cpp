@@ -1,0 +1,187 @@
+// Start-up of the demo beside an empty SDL 1.2 + OpenGL program, in one run on one X server:
+//   startup_bench [--runs N] [--no-shader-cache]
+// Each round starts both programs (in alternating order) with the timing probe preloaded and
+// reads the time of each step from exec: SDL video up, window and context, the demo's clock
+// origin, first frame swapped. Prints the medians, the demo's own work (from the context to
+// the clock's origin) and the ratio of the first frames, with the load average beside them.
+// Starts its own Xvfb when DISPLAY is not set.
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum Step { kVideo, kContext, kOrigin, kFrame, kSteps };
+const char* const step_names[kSteps] = {"video", "context", "origin", "frame"};
+
+struct Times {
+  double ms[kSteps];  // from exec; negative when the step was not seen
+};
+
+double now_ns() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// Runs program (argument -w) from directory dir with the probe; false when it did not report a
+// first frame within 60 s.
+bool run_once(const char* program, const char* dir, bool no_shader_cache, Times* times) {
+  int report[2];
+  if (pipe(report) != 0) return false;
+  const double exec_ns = now_ns();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    if (chdir(dir) != 0) _exit(2);
+    setenv("LUMATIDE_STARTUP_FD", std::to_string(report[1]).c_str(), 1);
+    setenv("LD_PRELOAD", STARTUP_TIMING_LIBRARY, 1);
+    if (no_shader_cache) setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    execl(program, program, "-w", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(report[1]);
+  std::string text;
+  char buffer[512];
+  pollfd wait_for = {report[0], POLLIN, 0};
+  const double deadline = exec_ns + 60e9;
+  for (;;) {
+    const int left_ms = int((deadline - now_ns()) / 1e6);
+    if (left_ms <= 0 || poll(&wait_for, 1, left_ms) <= 0) break;
+    const ssize_t got = read(report[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, size_t(got));
+  }
+  close(report[0]);
+  kill(child, SIGKILL);  // already gone after its first frame, unless it hung
+  waitpid(child, nullptr, 0);
+  for (double& ms : times->ms) ms = -1;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    char name[16];
+    long long ns = 0;
+    if (sscanf(text.c_str() + at, "%15s %lld", name, &ns) == 2) {
+      for (int s = 0; s < kSteps; ++s)
+        if (strcmp(name, step_names[s]) == 0 && times->ms[s] < 0)
+          times->ms[s] = (double(ns) - exec_ns) / 1e6;
+    }
+    at = end + 1;
+  }
+  return times->ms[kFrame] >= 0;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string load() {
+  double averages[3] = {};
+  if (getloadavg(averages, 3) < 3) return "unknown";
+  char text[64];
+  snprintf(text, sizeof text, "%.2f %.2f %.2f", averages[0], averages[1], averages[2]);
+  return text;
+}
+
+// Starts Xvfb on a free display and sets DISPLAY; returns its pid (0 when DISPLAY was set).
+pid_t start_xvfb() {
+  if (getenv("DISPLAY") != nullptr) return 0;
+  int number[2];
+  if (pipe(number) != 0) return -1;
+  const pid_t server = fork();
+  if (server == 0) {
+    close(number[0]);
+    freopen("/dev/null", "w", stderr);
+    const std::string fd = std::to_string(number[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+           "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(number[1]);
+  char text[32] = {};
+  const ssize_t got = read(number[0], text, sizeof text - 1);
+  close(number[0]);
+  if (got <= 0) return -1;
+  setenv("DISPLAY", (":" + std::string(text, strcspn(text, "\n"))).c_str(), 1);
+  return server;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 10;
+  bool no_shader_cache = false;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      runs = std::max(1, atoi(argv[++i]));
+    } else if (strcmp(argv[i], "--no-shader-cache") == 0) {
+      no_shader_cache = true;
+    } else {
+      fprintf(stderr, "usage: startup_bench [--runs N] [--no-shader-cache]\n");
+      return 2;
+    }
+  }
+  const pid_t server = start_xvfb();
+  if (server < 0) {
+    fprintf(stderr, "startup_bench: no DISPLAY and Xvfb did not start\n");
+    return 1;
+  }
+  const std::string load_before = load();
+  std::vector<double> empty_frame, demo[kSteps], own_work, ratio;
+  const std::string demo_program = std::string(LUMATIDE_RUN_DIR) + "/lumatide";
+  bool failed = false;
+  for (int round = 0; round < runs && !failed; ++round) {
+    Times empty{}, ours{};
+    // Alternate which program goes first, so that neither always meets a warmer machine.
+    for (int k = 0; k < 2 && !failed; ++k) {
+      if ((k == 0) == (round % 2 == 0)) {
+        failed = !run_once(EMPTY_WINDOW_PROGRAM, LUMATIDE_RUN_DIR, no_shader_cache, &empty);
+      } else {
+        failed = !run_once(demo_program.c_str(), LUMATIDE_RUN_DIR, no_shader_cache, &ours) ||
+                 ours.ms[kOrigin] < 0 || ours.ms[kContext] < 0;
+      }
+    }
+    if (failed) break;
+    empty_frame.push_back(empty.ms[kFrame]);
+    for (int s = 0; s < kSteps; ++s) demo[s].push_back(ours.ms[s]);
+    own_work.push_back(ours.ms[kOrigin] - ours.ms[kContext]);
+    ratio.push_back(ours.ms[kFrame] / empty.ms[kFrame]);
+  }
+  if (server > 0) {
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+  }
+  if (failed) {
+    fprintf(stderr,
+            "startup_bench: a program showed no first frame (or the demo no clock origin)\n");
+    return 1;
+  }
+  printf("start-up, %d rounds%s, load before %s, after %s\n", runs,
+         no_shader_cache ? ", shader cache off" : "", load_before.c_str(), load().c_str());
+  printf("  empty SDL 1.2 + GL program: first frame %7.1f ms from exec (median)\n",
+         median(empty_frame));
+  printf("  demo: SDL video %.1f, context %.1f, clock origin %.1f, first frame %.1f ms (medians)\n",
+         median(demo[kVideo]), median(demo[kContext]), median(demo[kOrigin]), median(demo[kFrame]));
+  printf("  demo's own work, context to clock origin: %.1f ms (median; target under 25)\n",
+         median(own_work));
+  printf("  first frame, demo / empty program, each round: %.2f (median; target at most 1.2)\n",
+         median(ratio));
+  printf("  rounds (own work ms, ratio):");
+  for (size_t i = 0; i < ratio.size(); ++i) printf(" %.1f/%.2f", own_work[i], ratio[i]);
+  printf("\n");
+  return 0;
+}
