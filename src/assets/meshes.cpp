@@ -34,21 +34,25 @@ static float random_component() {
   return float(double(rand()) * double(4.6566129e-11f) - 0.5);
 }
 
-// Lists in the order 1, 2, 4, 6, 7, 8, 9, 13, 14, 17, 18, 15; then random_dirs from the first
-// 3000 rand() values. Every raw component lies in [-0.5, -0.4], so the directions form a narrow
-// cone around -(1, 1, 1).
-void build_meshes() {
-  static constexpr int compile_order[mesh_count] = {1, 2, 4, 6, 7, 8, 9, 13, 14, 17, 18, 15};
-  for (int list : compile_order) {
-    const MeshData& mesh = mesh_data(list);
-    compile_mesh(mesh.list, mesh.positions, mesh.normals, mesh.indices, mesh.index_count);
-  }
+void compile_mesh_list(int list) {
+  const MeshData& mesh = mesh_data(list);
+  compile_mesh(mesh.list, mesh.positions, mesh.normals, mesh.indices, mesh.index_count);
+}
+
+// The first 3000 rand() values. Every raw component lies in [-0.5, -0.4], so the directions
+// form a narrow cone around -(1, 1, 1).
+void fill_random_dirs() {
   for (vec4& dir : random_dirs) {
     dir.x = random_component();
     dir.y = random_component();
     dir.z = random_component();
     vec_normalize(&dir);
   }
+}
+
+void build_meshes() {
+  for (int list : mesh_compile_order) compile_mesh_list(list);
+  fill_random_dirs();
 }
 
 // An unknown list number is a programming error: it stops a debug build; in the program it is

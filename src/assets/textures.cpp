@@ -3,9 +3,13 @@
 #include "assets/textures.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,15 +50,6 @@ void query_max_side() {
   max_side = limit >= 1 && limit < side_cap ? limit : side_cap;
 }
 
-// Refuses an image before anything is allocated for it; the file is then treated like a
-// missing one.
-unsigned char* refuse(jpeg_decompress_struct* info, FILE* file, const char* path, const char* why) {
-  fprintf(stderr, "%s: %s, not loaded\n", path, why);
-  jpeg_destroy_decompress(info);
-  fclose(file);
-  return nullptr;
-}
-
 // fopen(path, "rb") for a regular file only. The file is opened without blocking and checked
 // first: a FIFO would block for ever and a directory reads as an empty file, and neither is a
 // texture file that can be opened.
@@ -66,6 +61,184 @@ FILE* open_regular_file(const char* path) {
   if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) file = fdopen(fd, "rb");
   if (file == nullptr) close(fd);
   return file;
+}
+
+// What decoding one file gave: the pixels (null when the file cannot be used) and every line
+// the reader and libjpeg had for standard error, in order. `fatal` is libjpeg's error exit:
+// whoever takes the result prints the lines and ends the process with EXIT_FAILURE, as
+// libjpeg's standard error manager does.
+struct Decoded {
+  unsigned char* pixels;
+  int width;
+  int height;
+  bool fatal;
+  size_t length;
+  char messages[1024];
+};
+
+void note(Decoded* out, const char* text) {
+  const size_t room = sizeof out->messages - 1 - out->length;
+  const size_t length = std::min(strlen(text), room);
+  memcpy(out->messages + out->length, text, length);
+  out->length += length;
+  out->messages[out->length] = '\0';
+}
+
+// libjpeg's standard error manager with its two outputs caught: output_message appends the
+// line it would print to the result, error_exit leaves the decoder instead of the process.
+struct CaughtErrors {
+  jpeg_error_mgr standard;
+  Decoded* out;
+  jmp_buf leave;
+};
+
+void catch_message(j_common_ptr info) {
+  char line[JMSG_LENGTH_MAX];
+  (*info->err->format_message)(info, line);
+  Decoded* out = reinterpret_cast<CaughtErrors*>(info->err)->out;
+  note(out, line);
+  note(out, "\n");
+}
+
+[[noreturn]] void catch_error_exit(j_common_ptr info) {
+  (*info->err->output_message)(info);
+  longjmp(reinterpret_cast<CaughtErrors*>(info->err)->leave, 1);
+}
+
+// Refuses an image before anything is allocated for it; the file is then treated like a
+// missing one.
+void refuse(jpeg_decompress_struct* info, FILE* file, const char* path, const char* why,
+            Decoded* out) {
+  char line[512];
+  snprintf(line, sizeof line, "%s: %s, not loaded\n", path, why);
+  note(out, line);
+  jpeg_destroy_decompress(info);
+  fclose(file);
+}
+
+// How decoded rows are stored: RGB with rows padded to 4 bytes (read_jpeg_rgb), or RGBA with
+// alpha 255, the layout OpenGL keeps the textures in, so that the upload is a plain copy.
+enum class Layout { rgb_padded, rgba };
+
+// Decodes path into out. Greyscale expands to R = G = B. Reads no global state but max_side,
+// so that several files can be decoded at once on different threads.
+void decode_jpeg(const char* path, Layout layout, Decoded* out) {
+  out->pixels = nullptr;
+  out->width = out->height = 0;
+  out->fatal = false;
+  out->length = 0;
+  out->messages[0] = '\0';
+  FILE* file = open_regular_file(path);
+  if (file == nullptr) {
+    char line[512];
+    snprintf(line, sizeof line, "can't open %s\n", path);
+    note(out, line);
+    return;
+  }
+  jpeg_decompress_struct info;
+  CaughtErrors errors;
+  info.err = jpeg_std_error(&errors.standard);
+  errors.standard.output_message = catch_message;
+  errors.standard.error_exit = catch_error_exit;
+  errors.out = out;
+  if (setjmp(errors.leave) != 0) {
+    jpeg_destroy_decompress(&info);
+    fclose(file);
+    free(out->pixels);
+    out->pixels = nullptr;
+    out->fatal = true;
+    return;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+  jpeg_calc_output_dimensions(&info);
+
+  const int components = info.output_components;
+  if (components != 1 && components != 3)
+    return refuse(&info, file, path, "only greyscale and RGB images are supported", out);
+  if (info.output_width < 1 || info.output_height < 1 || info.output_width > JDIMENSION(max_side) ||
+      info.output_height > JDIMENSION(max_side))
+    return refuse(&info, file, path, "image size is zero or above the texture size limit", out);
+
+  const size_t width = info.output_width;
+  const size_t height = info.output_height;
+  const size_t stride = layout == Layout::rgba ? width * 4 : (width * 3 + 3) & ~size_t(3);
+  out->pixels = static_cast<unsigned char*>(malloc(stride * height));
+  if (out->pixels == nullptr) return refuse(&info, file, path, "out of memory for the image", out);
+
+  jpeg_start_decompress(&info);
+  JSAMPARRAY scanline = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info),
+                                                  JPOOL_IMAGE, JDIMENSION(width * components), 1);
+  // Offsets of green and blue in a decoded pixel: a grey pixel has one value for all three.
+  const size_t green = components == 3 ? 1 : 0, blue = components == 3 ? 2 : 0;
+  while (info.output_scanline < info.output_height) {
+    unsigned char* row = out->pixels + stride * info.output_scanline;
+    jpeg_read_scanlines(&info, scanline, 1);
+    const unsigned char* in = scanline[0];
+    if (layout == Layout::rgba) {
+      for (size_t x = 0; x < width; ++x, in += components) {
+        row[4 * x] = in[0];
+        row[4 * x + 1] = in[green];
+        row[4 * x + 2] = in[blue];
+        row[4 * x + 3] = 255;
+      }
+      continue;
+    }
+    if (components == 3) {
+      memcpy(row, in, width * 3);
+    } else {
+      for (size_t x = 0; x < width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = in[x];
+    }
+    memset(row + width * 3, 0, stride - width * 3);
+  }
+  out->width = int(width);
+  out->height = int(height);
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  fclose(file);
+}
+
+// Prints what decoding said; ends the process as libjpeg's error exit would.
+void report(const Decoded& decoded) {
+  fputs(decoded.messages, stderr);
+  if (decoded.fatal) exit(EXIT_FAILURE);
+}
+
+// The 28 files are decoded on worker threads, each taking the next file not yet taken, while
+// the main thread builds the meshes and tables; load_textures takes the results in table
+// order, prints each file's messages and uploads it. What the program prints and shows does
+// not depend on which thread decoded a file or when.
+struct DecodeJob {
+  Decoded result;
+  std::atomic<bool> done;
+};
+DecodeJob decode_jobs[texture_files.size()];
+std::atomic<int> next_decode_job;
+bool decoding_started;
+
+// Decodes the next file not yet taken; false when none is left.
+bool decode_next_file() {
+  const int i = next_decode_job.fetch_add(1);
+  if (i >= int(texture_files.size())) return false;
+  decode_jpeg(texture_files[size_t(i)].name, Layout::rgba, &decode_jobs[i].result);
+  decode_jobs[i].done.store(true, std::memory_order_release);
+  decode_jobs[i].done.notify_all();
+  return true;
+}
+
+void* decode_worker(void*) {
+  while (decode_next_file()) {
+  }
+  return nullptr;
+}
+
+// Waits for file i, decoding the files not yet taken meanwhile.
+const Decoded& decoded_file(size_t i) {
+  while (!decode_jobs[i].done.load(std::memory_order_acquire)) {
+    if (!decode_next_file()) decode_jobs[i].done.wait(false, std::memory_order_acquire);
+  }
+  return decode_jobs[i].result;
 }
 
 }  // namespace
@@ -85,52 +258,32 @@ void upload_texture(GLuint name, const unsigned char* pixels, int width, int hei
 // the library's own message. Greyscale expands to R = G = B; rows are stored with a stride
 // rounded up to 4 bytes, matching OpenGL's default unpack alignment.
 unsigned char* read_jpeg_rgb(const char* path, int* width_out, int* height_out) {
-  FILE* file = open_regular_file(path);
-  if (file == nullptr) {
-    fprintf(stderr, "can't open %s\n", path);
-    return nullptr;
+  Decoded decoded;
+  decode_jpeg(path, Layout::rgb_padded, &decoded);
+  report(decoded);
+  if (decoded.pixels != nullptr) {
+    *width_out = decoded.width;
+    *height_out = decoded.height;
   }
-  jpeg_decompress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_stdio_src(&info, file);
-  jpeg_read_header(&info, TRUE);
-  jpeg_calc_output_dimensions(&info);
+  return decoded.pixels;
+}
 
-  const int components = info.output_components;
-  if (components != 1 && components != 3)
-    return refuse(&info, file, path, "only greyscale and RGB images are supported");
-  if (info.output_width < 1 || info.output_height < 1 || info.output_width > JDIMENSION(max_side) ||
-      info.output_height > JDIMENSION(max_side))
-    return refuse(&info, file, path, "image size is zero or above the texture size limit");
-
-  const size_t width = info.output_width;
-  const size_t height = info.output_height;
-  const size_t stride = (width * 3 + 3) & ~size_t(3);
-  unsigned char* pixels = static_cast<unsigned char*>(malloc(stride * height));
-  if (pixels == nullptr) return refuse(&info, file, path, "out of memory for the image");
-
-  jpeg_start_decompress(&info);
-  JSAMPARRAY scanline = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info),
-                                                  JPOOL_IMAGE, JDIMENSION(width * components), 1);
-  while (info.output_scanline < info.output_height) {
-    unsigned char* row = pixels + stride * info.output_scanline;
-    jpeg_read_scanlines(&info, scanline, 1);
-    const unsigned char* in = scanline[0];
-    if (components == 3) {
-      memcpy(row, in, width * 3);
-    } else {
-      for (size_t x = 0; x < width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = in[x];
-    }
-    memset(row + width * 3, 0, stride - width * 3);
+void start_texture_decoding() {
+  if (decoding_started) return;
+  decoding_started = true;
+  query_max_side();
+  // A few threads: the decoding then takes less time than the meshes beside it. Should none
+  // start, load_textures decodes the files itself.
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  const int workers = int(std::clamp(cores - 1, 0L, 4L));
+  pthread_attr_t detached;
+  pthread_attr_init(&detached);
+  pthread_attr_setdetachstate(&detached, PTHREAD_CREATE_DETACHED);
+  for (int k = 0; k < workers; ++k) {
+    pthread_t thread;
+    if (pthread_create(&thread, &detached, decode_worker, nullptr) != 0) break;
   }
-  *width_out = int(width);
-  *height_out = int(height);
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  fclose(file);
-  return pixels;
+  pthread_attr_destroy(&detached);
 }
 
 // The name is generated even when the file cannot be used; it then has no image and draws
@@ -150,11 +303,24 @@ GLuint load_texture(const char* path, GLint wrap) {
 
 // The 28 files, then noise_texture, the start-up image of capture_texture (the same noise) and
 // plasma_texture (the noise in its first 64 rows, black below). Leaves plasma_texture bound.
+// Each file's messages are printed in table order; an undecodable file ends the process there,
+// once every decode under way has finished.
 void load_textures() {
+  start_texture_decoding();
   for (size_t i = 0; i < texture_files.size(); ++i) {
-    const TextureFile& file = texture_files[i];
-    *texture_globals[i] =
-        load_texture(file.name, file.wrap == TextureWrap::clamp ? GL_CLAMP : GL_REPEAT);
+    const Decoded& decoded = decoded_file(i);
+    if (decoded.fatal) {
+      for (size_t k = i + 1; k < texture_files.size(); ++k) decoded_file(k);
+    }
+    report(decoded);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (decoded.pixels != nullptr) {
+      const GLint wrap = texture_files[i].wrap == TextureWrap::clamp ? GL_CLAMP : GL_REPEAT;
+      upload_texture(name, decoded.pixels, decoded.width, decoded.height, GL_RGBA, wrap);
+      free(decoded.pixels);
+    }
+    *texture_globals[i] = name;
   }
   fill_noise(0.5f);
   glGenTextures(1, &noise_texture);

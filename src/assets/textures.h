@@ -26,5 +26,9 @@ void upload_texture(GLuint name, const unsigned char* pixels, int width, int hei
 unsigned char* read_jpeg_rgb(const char* path, int* width_out, int* height_out);
 // Generates a texture name and uploads the decoded file into it (no image when it fails).
 GLuint load_texture(const char* path, GLint wrap);
-// Creates the whole texture set in load order; leaves plasma_texture bound.
+// Starts decoding the 28 files on worker threads (once; nothing is printed or uploaded yet), so
+// that the decoding overlaps the meshes and tables. Needs the GL context for its size limit.
+void start_texture_decoding();
+// Creates the whole texture set in load order (starting the decoding if it has not been
+// started); leaves plasma_texture bound.
 void load_textures();

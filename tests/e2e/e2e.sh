@@ -142,6 +142,15 @@ case "$case_name" in
     [ "$status" -eq 0 ] || fail "status $status after Escape"
     no_gl_error_names
     ;;
+  shared_context_lists)
+    # The start-up compiles the mesh lists on threads with contexts sharing the window's: they
+    # draw the same pixels as the lists compiled on the window's own context.
+    start_xvfb
+    "$tools/shared_lists_check" "$work/run/data" >"$work/out" 2>"$work/err" ||
+      fail "the lists differ: $(cat "$work/out")"
+    [ "$(grep -c ' 0 different$' "$work/out")" -eq 12 ] || fail "not every list checked: $(cat "$work/out")"
+    cat "$work/out"
+    ;;
   *)
     fail "unknown case $case_name"
     ;;
