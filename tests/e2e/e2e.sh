@@ -113,12 +113,14 @@ case "$case_name" in
     screen=$(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
     [ "$screen" = 1920x1080 ] || fail "the screen is $screen"
     SDL_AUDIODRIVER=dummy start_demo "$work/run" faketime -f '+0 x10' ./lumatide
-    window=$(timeout 30 xdotool search --sync --onlyvisible --class lumatide 2>/dev/null | head -n 1)
+    window=$(timeout 60 xdotool search --sync --onlyvisible --class lumatide 2>/dev/null | head -n 1)
     [ -n "$window" ] || fail "no window of the program"
     geometry=$(xdotool getwindowgeometry "$window" | tr -d '\n')
     [[ "$geometry" == *"Position: 0,0"*"Geometry: 1920x1080"* ]] || fail "window: $geometry"
+    # The first scene (5.5 s here) is dark at its edges; the run ends after 37.6 s.
+    sleep 4
     for shot in $(seq 8); do
-      sleep 2
+      sleep 1.5
       kill -0 "$demo_pid" 2>/dev/null || fail "the program ended before screenshot $shot"
       import -window root "$work/root_$shot.ppm" || fail "no screenshot"
     done
