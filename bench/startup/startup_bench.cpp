@@ -1,10 +1,11 @@
 // Start-up of the demo beside an empty SDL 1.2 + OpenGL program, in one run on one X server:
-//   startup_bench [--runs N] [--no-shader-cache]
+//   startup_bench [--runs N] [--no-shader-cache] [--run-dir DIR]
 // Each round starts both programs (in alternating order) with the timing probe preloaded and
 // reads the time of each step from exec: SDL video up, window and context, the demo's clock
 // origin, first frame swapped. Prints the medians, the demo's own work (from the context to
 // the clock's origin) and the ratio of the first frames, with the load average beside them.
-// Starts its own Xvfb when DISPLAY is not set.
+// Starts its own Xvfb when DISPLAY is not set. --run-dir times the demo of another run
+// directory (an older build, say) against the same empty program.
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -65,7 +66,8 @@ bool run_once(const char* program, const char* dir, bool no_shader_cache, Times*
   }
   close(report[0]);
   kill(child, SIGKILL);  // already gone after its first frame, unless it hung
-  waitpid(child, nullptr, 0);
+  int status = 0;
+  waitpid(child, &status, 0);
   for (double& ms : times->ms) ms = -1;
   size_t at = 0;
   while (at < text.size()) {
@@ -80,7 +82,13 @@ bool run_once(const char* program, const char* dir, bool no_shader_cache, Times*
     }
     at = end + 1;
   }
-  return times->ms[kFrame] >= 0;
+  if (times->ms[kFrame] >= 0) return true;
+  fprintf(stderr, "startup_bench: %s showed no first frame (%s %d; steps seen:%s%s%s)\n", program,
+          WIFSIGNALED(status) ? "signal" : "status",
+          WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status),
+          times->ms[kVideo] >= 0 ? " video" : "", times->ms[kContext] >= 0 ? " context" : "",
+          times->ms[kOrigin] >= 0 ? " origin" : "");
+  return false;
 }
 
 double median(std::vector<double> values) {
@@ -125,13 +133,22 @@ pid_t start_xvfb() {
 int main(int argc, char** argv) {
   int runs = 10;
   bool no_shader_cache = false;
+  std::string run_dir = LUMATIDE_RUN_DIR;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, atoi(argv[++i]));
     } else if (strcmp(argv[i], "--no-shader-cache") == 0) {
       no_shader_cache = true;
+    } else if (strcmp(argv[i], "--run-dir") == 0 && i + 1 < argc) {
+      char* absolute = realpath(argv[++i], nullptr);
+      if (absolute == nullptr) {
+        fprintf(stderr, "startup_bench: no run directory %s\n", argv[i]);
+        return 2;
+      }
+      run_dir = absolute;
+      free(absolute);
     } else {
-      fprintf(stderr, "usage: startup_bench [--runs N] [--no-shader-cache]\n");
+      fprintf(stderr, "usage: startup_bench [--runs N] [--no-shader-cache] [--run-dir DIR]\n");
       return 2;
     }
   }
@@ -142,20 +159,24 @@ int main(int argc, char** argv) {
   }
   const std::string load_before = load();
   std::vector<double> empty_frame, demo[kSteps], own_work, ratio;
-  const std::string demo_program = std::string(LUMATIDE_RUN_DIR) + "/lumatide";
-  bool failed = false;
-  for (int round = 0; round < runs && !failed; ++round) {
+  const std::string demo_program = run_dir + "/lumatide";
+  int failures = 0;
+  for (int round = 0; round < runs; ++round) {
     Times empty{}, ours{};
+    bool failed = false;
     // Alternate which program goes first, so that neither always meets a warmer machine.
     for (int k = 0; k < 2 && !failed; ++k) {
       if ((k == 0) == (round % 2 == 0)) {
-        failed = !run_once(EMPTY_WINDOW_PROGRAM, LUMATIDE_RUN_DIR, no_shader_cache, &empty);
+        failed = !run_once(EMPTY_WINDOW_PROGRAM, run_dir.c_str(), no_shader_cache, &empty);
       } else {
-        failed = !run_once(demo_program.c_str(), LUMATIDE_RUN_DIR, no_shader_cache, &ours) ||
+        failed = !run_once(demo_program.c_str(), run_dir.c_str(), no_shader_cache, &ours) ||
                  ours.ms[kOrigin] < 0 || ours.ms[kContext] < 0;
       }
     }
-    if (failed) break;
+    if (failed) {
+      ++failures;
+      continue;
+    }
     empty_frame.push_back(empty.ms[kFrame]);
     for (int s = 0; s < kSteps; ++s) demo[s].push_back(ours.ms[s]);
     own_work.push_back(ours.ms[kOrigin] - ours.ms[kContext]);
@@ -165,12 +186,11 @@ int main(int argc, char** argv) {
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
   }
-  if (failed) {
-    fprintf(stderr,
-            "startup_bench: a program showed no first frame (or the demo no clock origin)\n");
+  if (ratio.empty()) {
+    fprintf(stderr, "startup_bench: no round completed\n");
     return 1;
   }
-  printf("start-up, %d rounds%s, load before %s, after %s\n", runs,
+  printf("start-up, %zu rounds (%d failed)%s, load before %s, after %s\n", ratio.size(), failures,
          no_shader_cache ? ", shader cache off" : "", load_before.c_str(), load().c_str());
   printf("  empty SDL 1.2 + GL program: first frame %7.1f ms from exec (median)\n",
          median(empty_frame));

@@ -7,6 +7,7 @@
 //   frame      the first SDL_GL_SwapBuffers has returned
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -57,16 +58,28 @@ __attribute__((constructor)) void on_load() {
   dl_iterate_phdr(find_program, nullptr);
 }
 
-}  // namespace
-
-extern "C" int clock_gettime(clockid_t clock, timespec* out) noexcept {
+// The first clock reading by the program's own code (builds before the monotonic clock read
+// the wall clock).
+void clock_read_by(std::uintptr_t caller) {
   static bool reported = false;
-  const auto caller = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
-  const int result = real_clock_gettime()(clock, out);
   if (!reported && caller >= program_begin && caller < program_end) {
     reported = true;
     report("origin");
   }
+}
+
+}  // namespace
+
+extern "C" int clock_gettime(clockid_t clock, timespec* out) noexcept {
+  const int result = real_clock_gettime()(clock, out);
+  clock_read_by(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+  return result;
+}
+
+extern "C" int gettimeofday(struct timeval* __restrict tv, void* __restrict tz) noexcept {
+  static const auto real = next_definition<int (*)(struct timeval*, void*)>("gettimeofday");
+  const int result = real(tv, tz);
+  clock_read_by(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
   return result;
 }
 

@@ -10,23 +10,31 @@ namespace {
 constexpr int max_threads = 8;
 
 struct Worker {
-  GLXContext context;
   int index;
-  void (*work)(int);
+  bool done_here;  // its work ran on the calling thread, or is still to run there
 };
 Worker workers[max_threads];
 int worker_count;
+void (*worker_work)(int);
 std::atomic<int> running;
 
 Display* display;
 GLXDrawable drawable;
+GLXContext shared;
+GLXFBConfig config;
 
+// Each thread makes its own context: making one costs as much as a good part of the work, and
+// this way the making runs beside the main thread too. The contexts are kept for the life of
+// the process, as every other start-up object is.
 void* run_worker(void* argument) {
   Worker* worker = static_cast<Worker*>(argument);
-  if (glXMakeContextCurrent(display, drawable, drawable, worker->context)) {
-    worker->work(worker->index);
+  const GLXContext context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, shared, True);
+  if (context != nullptr && glXMakeContextCurrent(display, drawable, drawable, context)) {
+    worker_work(worker->index);
     glFinish();
     glXMakeContextCurrent(display, None, None, nullptr);
+  } else {
+    worker->done_here = true;  // wait_shared_context_threads does it
   }
   running.fetch_sub(1);
   running.notify_all();
@@ -37,11 +45,10 @@ void* run_worker(void* argument) {
 
 bool start_shared_context_threads(int count, void (*work)(int)) {
   display = glXGetCurrentDisplay();
-  const GLXContext shared = glXGetCurrentContext();
+  shared = glXGetCurrentContext();
   // The workers make their contexts current on the window too (they draw nothing into it).
   drawable = glXGetCurrentDrawable();
   if (display == nullptr || shared == nullptr || drawable == None || count < 1) return false;
-  if (count > max_threads) count = max_threads;
   int config_id = 0, screen = 0;
   if (glXQueryContext(display, shared, GLX_FBCONFIG_ID, &config_id) != Success ||
       glXQueryContext(display, shared, GLX_SCREEN, &screen) != Success)
@@ -49,36 +56,31 @@ bool start_shared_context_threads(int count, void (*work)(int)) {
   const int attributes[] = {GLX_FBCONFIG_ID, config_id, None};
   int found = 0;
   GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &found);
-  if (configs == nullptr || found < 1) return false;
-  for (worker_count = 0; worker_count < count; ++worker_count) {
-    Worker& worker = workers[worker_count];
-    worker.context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, shared, True);
-    if (worker.context == nullptr) break;
-    worker.index = worker_count;
-    worker.work = work;
-  }
+  if (configs == nullptr) return false;
+  if (found > 0) config = configs[0];
   XFree(configs);
-  if (worker_count < count) {
-    for (int k = 0; k < worker_count; ++k) glXDestroyContext(display, workers[k].context);
-    worker_count = 0;
-    return false;
-  }
-  for (int k = 0; k < count; ++k) {
+  if (found < 1) return false;
+  worker_count = count < max_threads ? count : max_threads;
+  worker_work = work;
+  pthread_attr_t detached;
+  pthread_attr_init(&detached);
+  pthread_attr_setdetachstate(&detached, PTHREAD_CREATE_DETACHED);
+  for (int k = 0; k < worker_count; ++k) {
+    workers[k] = {k, false};
     running.fetch_add(1);
     pthread_t thread;
-    pthread_attr_t detached;
-    pthread_attr_init(&detached);
-    pthread_attr_setdetachstate(&detached, PTHREAD_CREATE_DETACHED);
-    const bool started = pthread_create(&thread, &detached, run_worker, &workers[k]) == 0;
-    pthread_attr_destroy(&detached);
-    if (!started) {
+    if (pthread_create(&thread, &detached, run_worker, &workers[k]) != 0) {
       running.fetch_sub(1);
-      work(k);
+      workers[k].done_here = true;
     }
   }
+  pthread_attr_destroy(&detached);
   return true;
 }
 
 void wait_shared_context_threads() {
   for (int left = running.load(); left > 0; left = running.load()) running.wait(left);
+  for (int k = 0; k < worker_count; ++k)
+    if (workers[k].done_here) worker_work(k);
+  worker_count = 0;
 }

@@ -2,12 +2,12 @@
 // the window's context, so that start-up work on GL objects can run beside the main thread.
 #pragma once
 
-// Starts `count` threads, thread k running work(k) with its own context current, sharing
-// objects with the context current on the calling thread, and finishing its GL work before it
-// ends. Returns false, having started nothing, where that cannot be done: no current GLX
-// context (the headless context is EGL), or a context that cannot be made. Should a thread not
-// start, its work runs at once on the calling thread, in its context.
+// Starts `count` threads (at most 8), thread k running work(k) in a context of its own that
+// shares objects with the context current on the calling thread, and finishing its GL work
+// before it ends. Returns false, having started nothing, where that cannot be done: no current
+// GLX context (the headless context is EGL).
 bool start_shared_context_threads(int count, void (*work)(int));
 
-// Waits until every thread of start_shared_context_threads has finished.
+// Waits until every thread of start_shared_context_threads has finished; the work of a thread
+// that could not start or make its context then runs here, in the calling thread's context.
 void wait_shared_context_threads();

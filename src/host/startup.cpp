@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int max_mesh_threads = 3;
+constexpr int max_mesh_threads = 4;
 int mesh_thread_of[mesh_count];  // by position in mesh_compile_order
 
 // The lists of thread k, in compile order.
