@@ -90,6 +90,19 @@ window_gone() {
   fail "the window of an ended run is still there"
 }
 
+# Runs the program of run directory $1, whose sound library cannot be used ($2 names the case):
+# "could not open mp3", status 1, no window, and the loader's reason matching $3 on standard
+# error.
+expect_library_refused() {
+  start_demo "$1" ./lumatide -w
+  wait_demo 30
+  [ "$status" -eq 1 ] || fail "$2: status $status, not 1"
+  [ "$(cat "$work/out")" = "could not open mp3" ] || fail "$2: output '$(cat "$work/out")'"
+  grep -q "^cannot load the sound library: .*$3" "$work/err" ||
+    fail "$2: standard error '$(cat "$work/err")' lacks '$3'"
+  if xdotool search --name '^lumatide$' >/dev/null 2>&1; then fail "$2: a window was opened"; fi
+}
+
 expect_stderr() {
   grep -qF -- "$1" "$work/err" || fail "standard error lacks '$1'"
 }
@@ -247,13 +260,7 @@ TABLE
       program_dir "$dir" "$tools/standin/$lacking/libfmod-3.74.1.so"
       nm -D --defined-only "$dir/libfmod-3.74.1.so" | grep -qw "$lacking" &&
         fail "the stand-in still has $lacking"
-      start_demo "$dir" ./lumatide -w
-      wait_demo 30
-      [ "$status" -eq 1 ] || fail "component lacking $lacking: status $status, not 1"
-      [ "$(cat "$work/out")" = "could not open mp3" ] || fail "lacking $lacking: output '$(cat "$work/out")'"
-      grep -q "^cannot load the sound library: .*undefined symbol: $lacking" "$work/err" ||
-        fail "lacking $lacking: standard error '$(cat "$work/err")'"
-      if xdotool search --name '^lumatide$' >/dev/null 2>&1; then fail "lacking $lacking: a window"; fi
+      expect_library_refused "$dir" "component lacking $lacking" "undefined symbol: $lacking"
     done
     # The same stand-in with every operation runs the demo.
     dir="$work/run_complete"
@@ -283,13 +290,7 @@ TABLE
         fifo) mkfifo "$lib" ;;
         directory) mkdir "$lib" ;;
       esac
-      start_demo "$dir" ./lumatide -w
-      wait_demo 20
-      [ "$status" -eq 1 ] || fail "$kind library: status $status, not 1"
-      [ "$(cat "$work/out")" = "could not open mp3" ] || fail "$kind library: output '$(cat "$work/out")'"
-      grep -q "^cannot load the sound library: .*$reason" "$work/err" ||
-        fail "$kind library: standard error '$(cat "$work/err")' lacks '$reason'"
-      if xdotool search --name '^lumatide$' >/dev/null 2>&1; then fail "$kind library: a window"; fi
+      expect_library_refused "$dir" "$kind library" "$reason"
       echo "$kind: $(cat "$work/err")"
     done <<'TABLE'
 missing      No such file or directory
