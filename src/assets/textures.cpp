@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <csetjmp>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,15 +75,17 @@ struct Decoded {
   int height;
   bool fatal;
   size_t length;
-  char messages[1024];
+  char messages[PATH_MAX + 512];  // room for a line naming any path, and libjpeg's lines
 };
 
-void note(Decoded* out, const char* text) {
-  const size_t room = sizeof out->messages - 1 - out->length;
-  const size_t length = std::min(strlen(text), room);
-  memcpy(out->messages + out->length, text, length);
-  out->length += length;
-  out->messages[out->length] = '\0';
+// Appends a line (printf format) to the messages; what does not fit is cut off.
+__attribute__((format(printf, 2, 3))) void note(Decoded* out, const char* format, ...) {
+  const size_t room = sizeof out->messages - out->length;
+  va_list arguments;
+  va_start(arguments, format);
+  const int written = vsnprintf(out->messages + out->length, room, format, arguments);
+  va_end(arguments);
+  if (written > 0) out->length += std::min(size_t(written), room - 1);
 }
 
 // libjpeg's standard error manager with its two outputs caught: output_message appends the
@@ -96,8 +100,7 @@ void catch_message(j_common_ptr info) {
   char line[JMSG_LENGTH_MAX];
   (*info->err->format_message)(info, line);
   Decoded* out = reinterpret_cast<CaughtErrors*>(info->err)->out;
-  note(out, line);
-  note(out, "\n");
+  note(out, "%s\n", line);
 }
 
 [[noreturn]] void catch_error_exit(j_common_ptr info) {
@@ -109,9 +112,7 @@ void catch_message(j_common_ptr info) {
 // missing one.
 void refuse(jpeg_decompress_struct* info, FILE* file, const char* path, const char* why,
             Decoded* out) {
-  char line[512];
-  snprintf(line, sizeof line, "%s: %s, not loaded\n", path, why);
-  note(out, line);
+  note(out, "%s: %s, not loaded\n", path, why);
   jpeg_destroy_decompress(info);
   fclose(file);
 }
@@ -130,9 +131,7 @@ void decode_jpeg(const char* path, Layout layout, Decoded* out) {
   out->messages[0] = '\0';
   FILE* file = open_regular_file(path);
   if (file == nullptr) {
-    char line[512];
-    snprintf(line, sizeof line, "can't open %s\n", path);
-    note(out, line);
+    note(out, "can't open %s\n", path);
     return;
   }
   jpeg_decompress_struct info;

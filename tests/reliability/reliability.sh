@@ -191,6 +191,24 @@ TABLE
       echo "$kind: can't open, status $status"
     done
     ;;
+  texture_messages_in_order)
+    # The files are decoded on several threads, but what they say comes out in table order and
+    # an undecodable file ends the process at its place: file 3 missing, 10 not RGB, 20 not a
+    # JPEG, 25 missing. Nothing is said of file 25, and the same holds run after run.
+    data="$work/data"
+    texture_dir "$data"
+    rm "$data/red3envi.jpg" "$data/watenvi.jpg" "$data/text1.jpg" "$data/kukka_3d.jpg"
+    "$tools/make_jpeg_variant" cmyk "$data/watenvi.jpg" || fail "cannot make the CMYK file"
+    "$tools/make_jpeg_variant" random "$data/text1.jpg" || fail "cannot make the random file"
+    expected="can't open red3envi.jpg
+watenvi.jpg: only greyscale and RGB images are supported, not loaded
+Not a JPEG file: starts with 0x05 0x04"
+    for run in $(seq 5); do
+      render "$data" "$work/order.png" --at 1
+      [ "$status" -eq 1 ] || fail "run $run: status $status, not libjpeg's 1"
+      [ "$(cat "$work/err")" = "$expected" ] || fail "run $run: standard error was '$(cat "$work/err")'"
+    done
+    ;;
   outside_jpeg)
     # A photograph that a Debian package ships (python-matplotlib-data), 512 x 600.
     photo=/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg
