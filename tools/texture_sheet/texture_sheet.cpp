@@ -10,6 +10,7 @@
 // bilinear sampling (GL_REPEAT wraps, GL_CLAMP fades to the black border colour).
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
@@ -201,6 +202,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string data = argv[1], out = argv[2];
+  // The output folder is made when missing, with its parents, as the renderer does.
+  std::error_code error;
+  std::filesystem::create_directories(out, error);
+  if (error || !std::filesystem::is_directory(out)) {
+    std::fprintf(
+        stderr, "texture_sheet: cannot create %s: %s\n", out.c_str(),
+        (error ? error : std::make_error_code(std::errc::not_a_directory)).message().c_str());
+    return 1;
+  }
   Font font("DejaVuSans.ttf");
   std::vector<Image> tex;
   for (const TextureFile& f : texture_files) {
