@@ -2,6 +2,7 @@
 # The long checks, after the main tests:
 #   1. the headless renderer through the whole timeline at 60 frames per second, built with
 #      AddressSanitizer and UndefinedBehaviorSanitizer, with the NaN check in front of OpenGL;
+#      then single frames against one whole capture at 60 frames per second;
 #   2. the real program's start-up and first seconds under valgrind memcheck;
 #   3. the whole real run under Xvfb with an accelerated clock, 10 times in a row.
 # Run 3 goes on beside run 1 (it follows the wall clock, not the frame count). The texture cases
@@ -40,7 +41,8 @@ start_time=$(date +%s)
 echo "== building $build and $asan_build"
 cmake -S "$root" -B "$build" >"$logs/configure.log" 2>&1 &&
   cmake --build "$build" -j"$jobs" --target lumatide lumatide_render fsound textures soundtrack \
-    make_tone_mp3 send_close_request reliability_fixtures >"$logs/build.log" 2>&1 ||
+    make_tone_mp3 send_close_request reliability_fixtures render_replay_test \
+    >"$logs/build.log" 2>&1 ||
   { fail "normal build" "$logs/configure.log" "$logs/build.log"; exit 1; }
 cmake -S "$root" -B "$asan_build" -DLUMATIDE_SANITIZE=ON >"$logs/asan-configure.log" 2>&1 &&
   cmake --build "$asan_build" -j"$jobs" --target lumatide_render gl_finite_check fsound \
@@ -64,7 +66,7 @@ LD_PRELOAD="$libasan $asan_build/tests/reliability/gl_finite_check.so" \
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:exitcode=23" \
   LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  "$asan_build/run/lumatide_render" --quiet --data "$build/run/data" --fps 60 \
+  "$asan_build/run/lumatide_render" --quiet --data "$build/run/data" --fps 60 --full-history \
   --sheet 0 54.5 16 --out "$logs/asan-sheet.png" >"$logs/asan.out" 2>"$logs/asan.err"
 status=$?
 if [ "$status" -ne 0 ]; then
@@ -107,6 +109,30 @@ if ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$supp/lsan.supp:prin
   pass "sanitizer build, $(grep -E 'tests passed' "$logs/asan-unit.log") ($(elapsed))"
 else
   fail "sanitizer build, JPEG reader and sound component tests" "$logs/asan-unit.log"
+fi
+
+# 1d. Single frames against the whole run at 60 frames per second: the checksums of every frame
+# of one continuous capture in one process, then the cases of the replay test (every row's
+# first, second and last frames, the stretches that carry state) against them, in 4 shards.
+echo "== single frames against the whole run at 60 fps"
+if "$build/run/lumatide_render" --quiet --jobs 1 --fps 60 --checksums --frames 0 54.5 \
+  --out "$logs/whole-60.txt" >"$logs/whole-60.log" 2>&1; then
+  shard_pids=()
+  for shard in 0 1 2 3; do
+    (cd "$logs" && LUMATIDE_RUN_DIR="$build/run" LUMATIDE_REPLAY_CAPTURE="$logs/whole-60.txt" \
+      LUMATIDE_REPLAY_FPS=60 GTEST_TOTAL_SHARDS=4 GTEST_SHARD_INDEX=$shard \
+      "$build/tests/tools/render/render_replay_test" >"$logs/replay-60-$shard.log" 2>&1) &
+    shard_pids+=($!)
+  done
+  replay_ok=1
+  for pid in "${shard_pids[@]}"; do wait "$pid" || replay_ok=0; done
+  if [ "$replay_ok" -eq 1 ]; then
+    pass "single frames at 60 fps: $(cat "$logs"/replay-60-*.log | grep -c '^\[       OK \]') cases equal the whole run ($(elapsed))"
+  else
+    fail "single frames at 60 fps" "$logs"/replay-60-*.log
+  fi
+else
+  fail "whole run at 60 fps" "$logs/whole-60.log"
 fi
 
 # 2. valgrind on the real program: start-up and the first seconds of the timeline.

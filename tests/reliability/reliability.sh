@@ -110,7 +110,8 @@ expect_stderr() {
 case "$case_name" in
   textures_missing_each)
     # Each file missing in turn: its message alone, and the whole timeline still drawn (a
-    # quarter frame a second reaches every scene at least twice).
+    # quarter frame a second reaches every scene at least twice; --full-history draws every
+    # frame before each frame of the sheet).
     for name in "${textures[@]}"; do
       data="$work/$name"
       texture_dir "$data"
@@ -118,7 +119,7 @@ case "$case_name" in
     done
     printf '%s\n' "${textures[@]}" |
       xargs -P "$(($(nproc) > 8 ? 8 : $(nproc)))" -I{} sh -c \
-        '"$1" --quiet --data "$2/{}" --fps 0.25 --sheet 0 54.5 4 --out "$2/{}.png" \
+        '"$1" --quiet --data "$2/{}" --fps 0.25 --full-history --sheet 0 54.5 4 --out "$2/{}.png" \
            >"$2/{}.out" 2>"$2/{}.err"; echo $? >"$2/{}.status"' sh "$render" "$work"
     for name in "${textures[@]}"; do
       [ "$(cat "$work/$name.status")" -eq 0 ] || fail "$name.jpg missing: status $(cat "$work/$name.status"): $(tail -n 3 "$work/$name.err")"

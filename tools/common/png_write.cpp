@@ -5,18 +5,12 @@
 #include <cstdio>
 #include <memory>
 
-bool write_png(const char* path, int width, int height, const unsigned char* rgb, bool bottom_up,
-               int level) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path, "wb"), fclose);
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file.get());
+namespace {
+
+// Encodes the image through `png`, whose output is already set up.
+bool write_image(png_structp png, png_infop info, int width, int height, const unsigned char* rgb,
+                 bool bottom_up, int level) {
+  if (setjmp(png_jmpbuf(png))) return false;
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (level >= 0) {
@@ -31,6 +25,45 @@ bool write_png(const char* path, int width, int height, const unsigned char* rgb
     png_write_row(png, rgb + static_cast<size_t>(row) * width * 3);
   }
   png_write_end(png, nullptr);
+  return true;
+}
+
+void append_bytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void flush_nothing(png_structp) {}
+
+}  // namespace
+
+bool write_png(const char* path, int width, int height, const unsigned char* rgb, bool bottom_up,
+               int level) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path, "wb"), fclose);
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  bool ok = info != nullptr;
+  if (ok) {
+    png_init_io(png, file.get());
+    ok = write_image(png, info, width, height, rgb, bottom_up, level);
+  }
   png_destroy_write_struct(&png, &info);
-  return fclose(file.release()) == 0;
+  return fclose(file.release()) == 0 && ok;
+}
+
+bool encode_png(std::vector<unsigned char>& out, int width, int height, const unsigned char* rgb,
+                bool bottom_up, int level) {
+  out.clear();
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  bool ok = info != nullptr;
+  if (ok) {
+    png_set_write_fn(png, &out, append_bytes, flush_nothing);
+    ok = write_image(png, info, width, height, rgb, bottom_up, level);
+  }
+  png_destroy_write_struct(&png, &info);
+  return ok;
 }

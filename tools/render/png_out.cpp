@@ -1,14 +1,14 @@
 #include "png_out.h"
 
+#include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "png_write.h"
+#include "output.h"
 
 namespace {
 
@@ -24,10 +24,12 @@ std::vector<unsigned char*> free_buffers;
 std::deque<Job> jobs;
 std::vector<std::thread> workers;
 bool closing = false;
-long written = 0, failed = 0;
-int pool_width, pool_height, pool_level;
+long written = 0;
+std::atomic<bool> failed{false};
+int pool_level;
 
 void work() {
+  std::vector<unsigned char> rgb(frame_rgb_bytes);
   for (;;) {
     Job job;
     {
@@ -37,12 +39,15 @@ void work() {
       job = std::move(jobs.front());
       jobs.pop_front();
     }
-    const bool ok =
-        write_png(job.path.c_str(), pool_width, pool_height, job.buffer, true, pool_level);
+    bgra_to_rgb(job.buffer, rgb.data(), false);
+    const bool ok = !failed && write_png_file(job.path, frame_width, frame_height, rgb.data(), true,
+                                              pool_level);
     {
       std::lock_guard<std::mutex> lock(mutex);
-      ok ? ++written : ++failed;
-      if (!ok) fprintf(stderr, "cannot write %s\n", job.path.c_str());
+      if (ok)
+        ++written;
+      else
+        failed = true;
       free_buffers.push_back(job.buffer);
     }
     changed.notify_all();
@@ -51,11 +56,11 @@ void work() {
 
 }  // namespace
 
-void png_pool_start(int threads, int width, int height, int level) {
-  pool_width = width, pool_height = height, pool_level = level;
+void png_pool_start(int threads, int level) {
+  pool_level = level;
   if (threads < 1) threads = 1;
   for (int i = 0; i < threads + 2; ++i) {
-    buffers.emplace_back(new unsigned char[size_t(width) * height * 3]);
+    buffers.emplace_back(new unsigned char[frame_bgra_bytes]);
     free_buffers.push_back(buffers.back().get());
   }
   for (int i = 0; i < threads; ++i) workers.emplace_back(work);
@@ -75,6 +80,10 @@ void png_pool_submit(unsigned char* buffer, const std::string& path) {
     jobs.push_back({buffer, path});
   }
   changed.notify_all();
+}
+
+bool png_pool_failed() {
+  return failed;
 }
 
 long png_pool_finish() {

@@ -1,96 +1,19 @@
-// Runs <run dir>/lumatide_render as a separate process and checks what it writes.
+// Runs <run dir>/lumatide_render as a separate process and checks what it writes: the same
+// bytes for the same arguments, the host's kept frame, videos. Single frames against the whole
+// run are in replay_test.cpp, arguments and failures in arguments_test.cpp.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "host/timeline.h"
+#include "render_run.h"
 #include "support/frame_fixture.h"
 
 namespace {
-
-std::string run_dir() {
-  const char* dir = getenv("LUMATIDE_RUN_DIR");
-  return dir ? dir : ".";
-}
-
-std::string renderer() {
-  return run_dir() + "/lumatide_render";
-}
-
-// Runs a shell command; returns its exit status and fills `output` with its standard output.
-int run(const std::string& command, std::string* output = nullptr) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-    if (output) output->append(chunk, n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string fresh_dir(const std::string& name) {
-  const std::string dir = std::string("render_out_") + name;
-  run("rm -rf '" + dir + "'");
-  mkdir(dir.c_str(), 0755);
-  return dir;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-};
-
-Image read_png(const std::string& path) {
-  Image image;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
-  png.format = PNG_FORMAT_RGB;
-  image.rgb.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) return Image{};
-  image.width = int(png.width), image.height = int(png.height);
-  return image;
-}
-
-double mean_abs_difference(const Image& a, const Image& b) {
-  if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 1e9;
-  double sum = 0;
-  for (size_t i = 0; i < a.rgb.size(); ++i) sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
-  return sum / double(a.rgb.size());
-}
-
-double mean_level(const Image& image) {
-  double sum = 0;
-  for (unsigned char v : image.rgb) sum += v;
-  return image.rgb.empty() ? 0 : sum / double(image.rgb.size());
-}
-
-std::string frame_path(const std::string& dir, int k) {
-  char name[32];
-  snprintf(name, sizeof name, "/%06d.png", k);
-  return dir + name;
-}
-
-std::string decimal(double value) {
-  char text[40];
-  snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
 
 class RenderTool : public ::testing::Test {
  protected:
@@ -149,46 +72,6 @@ TEST_F(RenderTool, SkippingTheKeptFrameChangesNoPixel) {
       ASSERT_FALSE(a.empty()) << "frame " << k;
       EXPECT_TRUE(a == read_file(frame_path(skipped, k))) << "frame " << k;
     }
-  }
-}
-
-// A single frame is drawn after the run-up from the start of its scene; it must be exactly
-// frame k of a continuous run from that start at the same rate, and differ from frame k - 1
-// (so that a frame off by one would be caught).
-struct SingleFrameCase {
-  const char* name;
-  double scene_start;
-  int k;
-  const char* fps;
-  double fps_value;
-};
-const SingleFrameCase single_frame_cases[] = {
-    {"opening_60", 0.0, 40, "60", 60.0},
-    {"depth_warp_30", 18.0, 45, "30", 30.0},
-    {"greetings_ntsc", 22.0, 50, "60000/1001", 60000.0 / 1001.0},
-};
-
-TEST_F(RenderTool, SingleFrameEqualsTheFrameOfAContinuousRun) {
-  for (const SingleFrameCase& c : single_frame_cases) {
-    SCOPED_TRACE(c.name);
-    const double t = c.scene_start + c.k / c.fps_value * patterns_per_second;
-    const std::string dir = fresh_dir(c.name);
-    ASSERT_EQ(run(renderer() + " --quiet --fps " + c.fps + " --frames " + decimal(c.scene_start) +
-                  " " + decimal(t) + " --out " + dir),
-              0);
-    const std::string single = dir + "/single.png";
-    ASSERT_EQ(
-        run(renderer() + " --quiet --fps " + c.fps + " --at " + decimal(t) + " --out " + single),
-        0);
-    const Image at = read_png(single);
-    const Image same = read_png(frame_path(dir, c.k));
-    const Image before = read_png(frame_path(dir, c.k - 1));
-    ASSERT_EQ(at.width, 640);
-    ASSERT_EQ(at.height, 480);
-    EXPECT_GT(mean_level(at), 4.0) << "a black frame proves nothing";
-    EXPECT_EQ(mean_abs_difference(at, same), 0.0);
-    EXPECT_GT(mean_abs_difference(at, before), 0.0);
-    EXPECT_TRUE(read_file(frame_path(dir, c.k + 1)).empty()) << "the range ends at t";
   }
 }
 
