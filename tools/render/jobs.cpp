@@ -92,11 +92,27 @@ int choose_part(const std::vector<Part>& parts, const std::vector<int>& owner, W
   return -1;
 }
 
+// A pipe whose ends are numbered above the worker's fixed descriptors, so that placing them
+// there in the child never overwrites another one still to be placed.
+bool high_pipe(int ends[2]) {
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  for (int i = 0; i < 2; ++i) {
+    const int high = fcntl(ends[i], F_DUPFD_CLOEXEC, video_fd + 1);
+    close(ends[i]);
+    ends[i] = high;
+  }
+  if (ends[0] >= 0 && ends[1] >= 0) return true;
+  for (int i = 0; i < 2; ++i)
+    if (ends[i] >= 0) close(ends[i]);
+  return false;
+}
+
 // Starts this program again as a worker with the capture's own arguments and --worker.
+// ffmpeg_input is above the fixed descriptors too (start_ffmpeg's pipe, made first, is moved).
 bool start_worker(const CaptureJob& job, int ffmpeg_input, Worker* worker) {
   int to_worker[2], from_worker[2];
-  if (pipe2(to_worker, O_CLOEXEC) != 0) return false;
-  if (pipe2(from_worker, O_CLOEXEC) != 0) {
+  if (!high_pipe(to_worker)) return false;
+  if (!high_pipe(from_worker)) {
     close(to_worker[0]);
     close(to_worker[1]);
     return false;
@@ -194,9 +210,10 @@ double physical_memory() {
 
 int capture_in_parallel(const CaptureJob& job) {
   signal(SIGPIPE, SIG_IGN);  // a worker gone shows as a failed write, and then as its end
-  // The processes share the CPUs: each draws with one rasteriser thread of llvmpipe beside its
-  // own, unless LP_NUM_THREADS says otherwise (the pictures are the same with any number).
-  setenv("LP_NUM_THREADS", "1", 0);
+  // The processes share the CPUs: each rasterises on its own thread (llvmpipe without threads
+  // of its own spends the least CPU a frame), unless LP_NUM_THREADS says otherwise; the pictures
+  // are the same with any number.
+  setenv("LP_NUM_THREADS", "0", 0);
   const std::vector<Part> parts = cut_parts(job.first, job.count, job.fps);
   const int count = std::max(1, std::min<int>(job.jobs, int(parts.size())));
   std::string video_into;
@@ -208,6 +225,9 @@ int capture_in_parallel(const CaptureJob& job) {
         start_ffmpeg(ffmpeg_command(job.video_job, soundtrack_readable(job.video_job), video_into),
                      &ffmpeg_input);
     if (ffmpeg < 0) return 1;
+    const int high = fcntl(ffmpeg_input, F_DUPFD_CLOEXEC, video_fd + 1);
+    close(ffmpeg_input);
+    ffmpeg_input = high;
   }
   std::vector<Worker> workers(count);
   bool ok = true;

@@ -40,7 +40,9 @@ TEST_F(ParallelCapture, VideoIsTheSequentialVideo) {
   const std::string dir = fresh_dir("parallel_video");
   const std::string range = " --quiet --fps 30 --video --from 40 --to 40.5 --out " + dir;
   ASSERT_EQ(run(renderer() + range + "/one.mp4 --jobs 1"), 0);
-  ASSERT_EQ(run(renderer() + range + "/three.mp4 --jobs 3"), 0);
+  // Descriptors 3 to 5 closed, as from a terminal: the pipes then take the numbers the workers
+  // use for their own, and must still reach the right ones.
+  ASSERT_EQ(run(renderer() + range + "/three.mp4 --jobs 3 3>&- 4>&- 5>&-"), 0);
   const std::string one = read_file(dir + "/one.mp4");
   EXPECT_GT(one.size(), 10000u);
   EXPECT_TRUE(one == read_file(dir + "/three.mp4"));
