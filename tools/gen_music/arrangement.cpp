@@ -1,19 +1,20 @@
-// The track is in A minor at 139 BPM. Each progression spans 8 bars (two patterns); the lead
-// melody is written over the main progression i-VI-III-VII (Am F C G), and plays only there.
+// The track is in A minor at 139 BPM. Each progression spans 8 bars (two patterns), one chord per
+// bar, and most end on E major, the harmonic-minor dominant, so every return to Am is a
+// cadence. One hook, written over the cadence progression (Am F C G Am F G E), develops through
+// the track: stated plainly, pushed into a 3-3-3-3-4 rhythm, gated on sixteenths, answered an
+// octave up, sung at half speed in the breakdown, doubled an octave up with a chord-tone harmony
+// below, replaced by its own climax phrase over F G Am at the peak, and brought home to a long A
+// in the finale.
 #include "arrangement.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "dsp.h"
+#include "scenes/on_screen_text.h"
 
 namespace {
-
-// A chord: the bass root (MIDI) and three pad tones voiced around middle C.
-struct Chord {
-  int root;
-  std::array<int, 3> tones;
-};
 
 constexpr Chord chord_am = {33, {57, 60, 64}};
 constexpr Chord chord_f = {29, {57, 60, 65}};
@@ -23,64 +24,127 @@ constexpr Chord chord_em = {28, {55, 59, 64}};
 constexpr Chord chord_e = {28, {56, 59, 64}};
 constexpr Chord chord_dm = {38, {57, 62, 65}};
 
+enum Progression : uint8_t {
+  main_loop,  // the loop of the drop
+  cadence,    // the hook's progression
+  drive,
+  descent,
+  build,
+  breakdown,
+  half_main,  // the loop at half speed, for the hook at half speed
+  reharm,
+  dark,
+  lift,    // the climax: VI VII i
+  finale,  // home to Am
+};
+
 // One chord per bar, eight bars per progression.
-constexpr std::array<std::array<Chord, 8>, 5> progressions = {{
-    {chord_am, chord_f, chord_c, chord_g, chord_am, chord_f, chord_c, chord_g},   // main
-    {chord_am, chord_am, chord_g, chord_g, chord_f, chord_f, chord_e, chord_e},   // drive
-    {chord_am, chord_g, chord_f, chord_e, chord_am, chord_g, chord_f, chord_e},   // descent
-    {chord_f, chord_f, chord_g, chord_g, chord_f, chord_f, chord_e, chord_e},     // build
-    {chord_f, chord_g, chord_em, chord_am, chord_dm, chord_f, chord_g, chord_e},  // breakdown
+constexpr std::array<std::array<Chord, 8>, 11> progressions = {{
+    {chord_am, chord_f, chord_c, chord_g, chord_am, chord_f, chord_c, chord_g},    // main_loop
+    {chord_am, chord_f, chord_c, chord_g, chord_am, chord_f, chord_g, chord_e},    // cadence
+    {chord_am, chord_am, chord_g, chord_g, chord_f, chord_f, chord_e, chord_e},    // drive
+    {chord_am, chord_g, chord_f, chord_e, chord_am, chord_g, chord_f, chord_e},    // descent
+    {chord_f, chord_f, chord_g, chord_g, chord_f, chord_f, chord_e, chord_e},      // build
+    {chord_f, chord_g, chord_em, chord_am, chord_dm, chord_f, chord_g, chord_e},   // breakdown
+    {chord_am, chord_am, chord_f, chord_f, chord_c, chord_c, chord_g, chord_g},    // half_main
+    {chord_am, chord_em, chord_f, chord_c, chord_dm, chord_am, chord_e, chord_e},  // reharm
+    {chord_am, chord_am, chord_dm, chord_dm, chord_f, chord_f, chord_e, chord_e},  // dark
+    {chord_f, chord_g, chord_am, chord_am, chord_f, chord_g, chord_e, chord_e},    // lift
+    {chord_am, chord_f, chord_c, chord_g, chord_f, chord_g, chord_am, chord_am},   // finale
 }};
 
+// The lead's forms of the hook (see the tables below).
+enum Lead_form : uint8_t {
+  no_lead,
+  hook,        // as written
+  pushed,      // the same line in a 3-3-3-3-4 rhythm
+  gated,       // every note repeated on sixteenths
+  answer,      // the answering phrases, an octave up
+  half_speed,  // the first four bars at half speed, soft
+  fragment,    // only the first bar of each half, for builds
+  doubled,     // the hook with an octave above and a harmony below
+  pushed_doubled,
+  climax,  // the peak's own phrase, doubled and harmonised
+  ending,  // home to A
+};
+
 // What plays in a section. Parts are numbered styles, 0 = silent:
-//   kick 1 four to the floor; backbeat 1 clap, 2 rim shot on beats 2 and 4;
-//   hats 1 open off-beats, 2 sixteenths with open off-beats, 3 eighths with open off-beats;
-//   bass 1 off-beat eighths, 2 rolling sixteenths after each kick, 3 held notes, 4 pedal;
-//   arp 1 sixteenths, 2 broken eighths, 3 soft eighths; lead 1 melody, 2 an octave up,
-//   3 the answering phrases;
-//   stab 1 chord stabs on 1, 2&, 3& and 4e of each bar.
+//   kick 1 four to the floor; backbeat 1 clap, 2 rim shot, 3 clap and snare, on beats 2 and 4;
+//   hats 1 open off-beats, 2 swung sixteenths with open off-beats, 3 eighths with open
+//   off-beats, 4 swung sixteenths only, 5 swung sixteenths with thirty-second pairs on the
+//   last sixteenth of each beat and open off-beats; shaker 1 swung sixteenths; ride 1 off-beat
+//   eighths and beats; bass 1 off-beat eighths, 2 rolling sixteenths after each kick, 3 held notes
+//   gliding between chords, 4 pedal sixteenths on A, 5 galloping octaves; arp 1 sixteenths, 2
+//   broken eighths, 3 soft eighths, 4 climbing over two octaves in thirty-seconds, 5 soft quarters;
+//   stab 1 chords on 1, 2&, 3& and 4e of each bar (the zoom kicks), 2 off-beat chords, 3 the
+//   climax's syncopated chords.
 struct Section {
   double from;  // patterns; a section lasts until the next row
-  uint8_t kick, backbeat, hats, bass, arp, lead, stab, chords;
+  uint8_t kick, backbeat, hats, shaker, ride, bass, arp, stab;
+  Lead_form lead;
+  Progression chords;
   float pad;                     // pad level 0..1
   float bright_from, bright_to;  // filter opening 0..1 across the section
+  float high_from, high_to;      // rising high pass of the beat, Hz (0: open)
+  float room;                    // reverb size 0..1
+  float level_db;                // gain of the beat bus: the sections' balance
 };
 
 constexpr Section sections[] = {
-    // from  kick bb hats bass arp lead stab chords pad  bright
-    {0.0, 0, 0, 0, 0, 0, 0, 0, 0, 0.8f, 0.15f, 0.35f},   // titles: pad, bells, impacts
-    {2.0, 1, 1, 2, 1, 0, 0, 1, 0, 0.6f, 0.45f, 0.55f},   // the drop, stabs on the zoom kicks
-    {4.0, 1, 1, 2, 1, 1, 1, 0, 0, 0.6f, 0.5f, 0.6f},     // captions: arpeggio and melody
-    {7.5, 0, 0, 0, 0, 0, 0, 0, 0, 0.7f, 0.4f, 0.1f},     // fade to black
-    {8.0, 1, 0, 0, 4, 1, 0, 0, 3, 0.6f, 0.2f, 0.9f},     // cube shell: the riser
-    {9.875, 0, 0, 0, 0, 1, 0, 0, 3, 0.6f, 0.9f, 1.0f},   // fly-out: only the roll
-    {10.0, 1, 1, 2, 1, 1, 0, 0, 1, 0.6f, 0.6f, 0.7f},    // frame tunnel
-    {11.0, 1, 1, 1, 1, 0, 0, 0, 1, 0.5f, 0.6f, 0.15f},   // frames go black
-    {11.5, 0, 1, 0, 0, 0, 0, 0, 1, 0.5f, 0.15f, 0.4f},   // lead-in: only the claps
-    {12.0, 1, 1, 2, 2, 1, 0, 0, 2, 0.6f, 0.7f, 0.7f},    // fog lattice: hard cut
-    {14.0, 1, 1, 2, 1, 2, 0, 0, 0, 0.6f, 0.5f, 0.8f},    // spiked mesh
-    {16.0, 1, 1, 2, 1, 1, 1, 0, 0, 0.6f, 0.7f, 0.8f},    // icosahedron: melody
-    {18.0, 1, 1, 2, 2, 1, 0, 0, 1, 0.6f, 0.5f, 0.9f},    // depth warp
-    {20.0, 1, 1, 2, 1, 2, 3, 0, 0, 0.7f, 0.8f, 0.8f},    // exploding mesh: the answer
-    {22.0, 0, 0, 0, 3, 3, 0, 0, 4, 0.7f, 0.25f, 0.45f},  // greetings: breakdown
-    {26.0, 0, 0, 0, 3, 3, 1, 0, 0, 0.7f, 0.4f, 0.5f},    // breakdown with the melody
-    {32.0, 0, 0, 0, 3, 1, 0, 0, 0, 1.0f, 0.3f, 0.7f},    // build
-    {33.0, 1, 0, 0, 4, 1, 0, 0, 0, 0.8f, 0.7f, 1.0f},    // build: the kick returns
-    {34.0, 1, 1, 2, 2, 1, 2, 0, 0, 0.6f, 0.8f, 0.8f},    // glow tumble: the second drop
-    {36.0, 1, 0, 3, 1, 2, 0, 0, 1, 0.6f, 0.6f, 0.7f},    // wobble backdrop: no claps
-    {37.5, 1, 0, 0, 1, 2, 0, 0, 1, 0.5f, 0.6f, 0.2f},    // fade to black
-    {38.0, 1, 0, 1, 1, 1, 0, 0, 4, 0.8f, 0.3f, 0.7f},    // tube: floating
-    {40.0, 1, 2, 2, 1, 1, 0, 0, 0, 0.6f, 0.5f, 0.7f},    // frame corridor: rim shots
-    {42.0, 1, 1, 2, 2, 2, 0, 1, 2, 0.6f, 0.7f, 0.8f},    // needle swarm
-    {43.5, 0, 1, 0, 0, 0, 0, 0, 2, 0.5f, 0.4f, 0.8f},    // lead-in
-    {44.0, 1, 1, 2, 1, 1, 3, 0, 0, 0.6f, 0.8f, 0.8f},    // jelly blob: the answer
-    {46.0, 1, 1, 2, 2, 1, 2, 0, 0, 0.6f, 0.8f, 0.9f},    // melody an octave up
-    {48.0, 1, 1, 2, 2, 2, 0, 1, 1, 0.6f, 0.7f, 0.8f},    // cube swarm
-    {50.0, 1, 1, 2, 2, 1, 2, 1, 0, 0.7f, 0.9f, 1.0f},    // zoom glow: the peak
-    {52.0, 0, 0, 0, 3, 3, 1, 0, 0, 0.6f, 0.5f, 0.3f},    // finale
-    {56.0, 0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f},    // end marker
+    // from kk bb ht sh rd bs ar st lead chords pad bright high room
+    {0.0, 0, 0, 0, 0, 0, 0, 0, 0, no_lead, descent, 0.8f, 0.15f, 0.35f, 0, 0, 1.0f, 0},  // titles
+    {1.0, 0, 0, 0, 0, 0, 3, 0, 0, no_lead, descent, 0.8f, 0.35f, 0.5f, 0, 0, 1.0f,
+     0},  // main title
+    {2.0, 1, 1, 3, 0, 0, 1, 0, 1, no_lead, main_loop, 0.6f, 0.45f, 0.6f, 0, 0, 0.25f,
+     0},                                                                              // the drop
+    {4.0, 1, 1, 2, 1, 0, 1, 1, 0, hook, cadence, 0.6f, 0.5f, 0.65f, 0, 0, 0.25f, 0},  // captions
+    {6.0, 1, 1, 2, 1, 0, 2, 1, 0, pushed, cadence, 0.6f, 0.6f, 0.7f, 0, 0, 0.25f, 0},
+    {7.5, 0, 0, 0, 0, 0, 0, 0, 0, no_lead, cadence, 0.7f, 0.4f, 0.1f, 0, 0, 0.6f, 0},  // fade
+    {8.0, 1, 0, 0, 0, 0, 4, 1, 0, no_lead, build, 0.6f, 0.3f, 0.8f, 30, 350, 0.4f,
+     0},  // cube shell
+    {9.0, 0, 0, 0, 0, 0, 0, 1, 0, no_lead, build, 0.6f, 0.8f, 1.0f, 350, 2200, 0.5f, 0},
+    {9.875, 0, 0, 0, 0, 0, 0, 0, 0, no_lead, build, 0.5f, 1.0f, 1.0f, 2200, 2200, 0.5f, 0},
+    {10.0, 1, 1, 2, 1, 0, 2, 1, 0, no_lead, drive, 0.6f, 0.6f, 0.75f, 0, 0, 0.25f, 0},  // tunnel
+    {11.0, 1, 1, 3, 0, 0, 1, 0, 0, no_lead, drive, 0.5f, 0.6f, 0.15f, 0, 0, 0.4f, 0},  // going dark
+    {11.5, 0, 1, 0, 0, 0, 0, 0, 0, no_lead, drive, 0.5f, 0.15f, 0.4f, 250, 1200, 0.6f,
+     0},                                                                                  // lead-in
+    {12.0, 1, 1, 2, 1, 0, 2, 2, 0, no_lead, descent, 0.6f, 0.7f, 0.75f, 0, 0, 0.25f, 0},  // fog
+    {14.0, 1, 1, 2, 1, 0, 5, 2, 2, no_lead, reharm, 0.6f, 0.55f, 0.8f, 0, 0, 0.25f,
+     -0.8f},                                                                            // spikes
+    {16.0, 1, 1, 2, 1, 0, 1, 1, 0, gated, cadence, 0.6f, 0.7f, 0.8f, 0, 0, 0.25f, 0},   // mirror
+    {18.0, 1, 1, 2, 1, 0, 2, 1, 0, no_lead, drive, 0.6f, 0.5f, 0.85f, 0, 0, 0.25f, 0},  // warp
+    {19.0, 1, 1, 4, 1, 0, 2, 1, 0, no_lead, drive, 0.6f, 0.85f, 0.95f, 30, 1000, 0.35f, 0},
+    {19.75, 0, 1, 4, 1, 0, 0, 1, 0, no_lead, drive, 0.6f, 0.95f, 0.95f, 1000, 1000, 0.35f, 0},
+    {20.0, 1, 3, 2, 1, 1, 1, 2, 0, answer, cadence, 0.7f, 0.8f, 0.85f, 0, 0, 0.25f,
+     0},  // explosion
+    {22.0, 0, 0, 0, 0, 0, 3, 5, 0, no_lead, breakdown, 0.7f, 0.25f, 0.45f, 0, 0, 1.0f,
+     0},  // greets
+    {26.0, 0, 0, 0, 0, 0, 3, 3, 0, half_speed, half_main, 0.7f, 0.4f, 0.5f, 0, 0, 1.0f, 0},
+    {28.0, 0, 0, 0, 0, 0, 3, 3, 0, no_lead, dark, 0.7f, 0.45f, 0.55f, 0, 0, 1.0f, 0},  // names
+    {32.0, 0, 0, 0, 0, 0, 3, 1, 0, fragment, build, 1.0f, 0.3f, 0.8f, 0, 0, 0.7f, 0},  // build
+    {33.0, 1, 0, 0, 0, 0, 4, 1, 0, fragment, build, 0.8f, 0.8f, 0.9f, 30, 600, 0.5f, 0},
+    {33.5, 0, 0, 0, 0, 0, 0, 1, 0, fragment, build, 0.8f, 0.9f, 1.0f, 600, 1500, 0.5f, 0},
+    {33.875, 0, 0, 0, 0, 0, 0, 0, 0, no_lead, build, 0.8f, 1.0f, 1.0f, 1500, 1500, 0.5f, 0},
+    {34.0, 1, 3, 2, 1, 1, 2, 1, 0, doubled, cadence, 0.6f, 0.8f, 0.85f, 0, 0, 0.25f,
+     -0.3f},                                                                          // tumble
+    {36.0, 1, 0, 3, 1, 0, 1, 2, 0, no_lead, drive, 0.6f, 0.6f, 0.7f, 0, 0, 0.3f, 0},  // backdrop
+    {37.5, 1, 0, 0, 0, 0, 1, 2, 0, no_lead, drive, 0.5f, 0.6f, 0.2f, 0, 0, 0.5f, 0},
+    {38.0, 1, 0, 1, 1, 0, 3, 1, 0, no_lead, breakdown, 0.8f, 0.3f, 0.7f, 0, 0, 0.6f, 0},  // tube
+    {39.5, 1, 0, 1, 1, 0, 3, 1, 0, no_lead, breakdown, 0.8f, 0.7f, 0.8f, 30, 900, 0.6f, 0},
+    {40.0, 1, 2, 2, 1, 0, 2, 1, 2, no_lead, dark, 0.6f, 0.5f, 0.7f, 0, 0, 0.25f,
+     -0.5f},                                                                             // corridor
+    {42.0, 1, 1, 2, 1, 0, 2, 2, 1, no_lead, descent, 0.6f, 0.7f, 0.8f, 0, 0, 0.25f, 0},  // needles
+    {43.5, 0, 1, 0, 0, 0, 0, 0, 0, no_lead, descent, 0.5f, 0.4f, 0.8f, 250, 1200, 0.6f, 0},
+    {44.0, 1, 3, 2, 1, 1, 1, 1, 0, answer, cadence, 0.6f, 0.8f, 0.85f, 0, 0, 0.25f, 0},  // jelly
+    {46.0, 1, 3, 2, 1, 1, 2, 1, 0, pushed_doubled, cadence, 0.6f, 0.8f, 0.9f, 0, 0, 0.25f, -0.5f},
+    {48.0, 1, 1, 2, 1, 0, 5, 2, 1, no_lead, drive, 0.6f, 0.7f, 0.85f, 0, 0, 0.25f, 0},  // swarm
+    {49.5, 1, 1, 4, 1, 0, 5, 2, 1, no_lead, drive, 0.6f, 0.85f, 0.95f, 30, 300, 0.3f, 0},
+    {50.0, 1, 3, 5, 1, 1, 2, 4, 3, climax, lift, 1.0f, 0.9f, 1.0f, 0, 0, 0.25f, 1.5f},  // zoom glow
+    {52.0, 0, 0, 0, 0, 0, 3, 3, 0, ending, finale, 0.6f, 0.5f, 0.3f, 0, 0, 1.0f, 0},    // finale
+    {52.875, 0, 0, 0, 0, 0, 3, 0, 0, ending, finale, 0.6f, 0.3f, 0.2f, 0, 0, 1.0f, 0},  // the wave
+    {56.0, 0, 0, 0, 0, 0, 0, 0, 0, no_lead, finale, 0.0f, 0.0f, 0.0f, 0, 0, 1.0f, 0},  // end marker
 };
-constexpr int section_count = sizeof(sections) / sizeof(sections[0]) - 1;
+constexpr int section_count = static_cast<int>(std::size(sections)) - 1;
 
 int section_at(double pattern) {
   int s = 0;
@@ -88,43 +152,70 @@ int section_at(double pattern) {
   return s;
 }
 
-float brightness_at(double pattern) {
-  const Section& s = sections[section_at(pattern)];
-  const Section& next = sections[section_at(pattern) + 1];
-  const double u = (pattern - s.from) / (next.from - s.from);
-  return static_cast<float>(s.bright_from +
-                            (s.bright_to - s.bright_from) * std::clamp(u, 0.0, 1.0));
-}
-
-// The lead melody: two 4-bar phrases over Am F C G, as (step in the pattern, length, MIDI note).
-struct MelodyNote {
+// A phrase note: step within the 8-bar phrase (128 steps), length in steps, MIDI pitch.
+struct Phrase_note {
   int step, length, pitch;
 };
-constexpr MelodyNote phrase_a[] = {
-    {0, 4, 76},  {4, 2, 74},  {6, 2, 72},  {8, 4, 74},  {12, 4, 76},  // Am: E D C D E
-    {16, 6, 77}, {22, 2, 76}, {24, 8, 72},                            // F:  F E C
-    {32, 4, 79}, {36, 2, 76}, {38, 2, 72}, {40, 4, 76}, {44, 4, 79},  // C:  G E C E G
-    {48, 6, 74}, {54, 2, 71}, {56, 4, 74}, {60, 4, 76},               // G:  D B D E
-};
-constexpr MelodyNote phrase_b[] = {
-    {0, 6, 81},  {6, 2, 79},  {8, 4, 76},  {12, 4, 72},               // Am: A G E C
-    {16, 4, 77}, {20, 4, 81}, {24, 4, 79}, {28, 4, 77},               // F:  F A G F
-    {32, 6, 76}, {38, 2, 74}, {40, 4, 72}, {44, 4, 67},               // C:  E D C G
-    {48, 4, 71}, {52, 4, 74}, {56, 4, 72}, {60, 2, 71}, {62, 2, 67},  // G:  B D C B G
+
+// The hook over Am F C G | Am F G E, in the 3-3-2 rhythm; the G sharp of the last bar leads
+// back to A.
+constexpr Phrase_note hook_notes[] = {
+    {0, 3, 69},   {3, 3, 72},   {6, 2, 76},   {8, 3, 81},   {11, 3, 79},  {14, 2, 76},  // Am
+    {16, 3, 77},  {19, 3, 76},  {22, 2, 72},  {24, 6, 69},  {30, 2, 72},                // F
+    {32, 3, 76},  {35, 3, 74},  {38, 2, 72},  {40, 6, 79},  {46, 2, 76},                // C
+    {48, 3, 74},  {51, 3, 71},  {54, 2, 67},  {56, 4, 74},  {60, 4, 71},                // G
+    {64, 3, 69},  {67, 3, 72},  {70, 2, 76},  {72, 3, 81},  {75, 3, 79},  {78, 2, 76},  // Am
+    {80, 3, 77},  {83, 3, 81},  {86, 2, 84},  {88, 6, 81},  {94, 2, 77},                // F
+    {96, 3, 79},  {99, 3, 77},  {102, 2, 74}, {104, 6, 71}, {110, 2, 74},               // G
+    {112, 3, 76}, {115, 3, 74}, {118, 2, 71}, {120, 8, 68},                             // E
 };
 
-// The answer: two more phrases over the same chords, higher, for later sections.
-constexpr MelodyNote phrase_c[] = {
-    {0, 2, 84},  {2, 2, 83},  {4, 4, 81},  {8, 4, 76},  {12, 2, 81}, {14, 2, 83},  // Am
-    {16, 6, 84}, {22, 2, 81}, {24, 4, 77}, {28, 4, 81},                            // F
-    {32, 4, 79}, {36, 4, 76}, {40, 2, 79}, {42, 2, 81}, {44, 4, 79},               // C
-    {48, 4, 74}, {52, 4, 79}, {56, 6, 83}, {62, 2, 81},                            // G
+// The same line pushed: groups of three sixteenths across the bar, a longer note at its end.
+constexpr Phrase_note pushed_notes[] = {
+    {0, 3, 69},   {3, 3, 72},   {6, 3, 76},   {9, 3, 81},   {12, 2, 79},  {14, 2, 76},  // Am
+    {16, 3, 77},  {19, 3, 76},  {22, 3, 72},  {25, 3, 69},  {28, 4, 72},                // F
+    {32, 3, 76},  {35, 3, 74},  {38, 3, 72},  {41, 3, 79},  {44, 4, 76},                // C
+    {48, 3, 74},  {51, 3, 71},  {54, 3, 67},  {57, 3, 74},  {60, 4, 71},                // G
+    {64, 3, 69},  {67, 3, 72},  {70, 3, 76},  {73, 3, 81},  {76, 2, 79},  {78, 2, 76},  // Am
+    {80, 3, 77},  {83, 3, 81},  {86, 3, 84},  {89, 3, 81},  {92, 4, 77},                // F
+    {96, 3, 79},  {99, 3, 77},  {102, 3, 74}, {105, 3, 71}, {108, 4, 74},               // G
+    {112, 3, 76}, {115, 3, 74}, {118, 3, 71}, {121, 3, 68}, {124, 4, 71},               // E
 };
-constexpr MelodyNote phrase_d[] = {
-    {0, 3, 81},  {3, 3, 76},  {6, 2, 81},  {8, 4, 84},  {12, 4, 83},  // Am
-    {16, 3, 81}, {19, 3, 77}, {22, 2, 81}, {24, 8, 84},               // F
-    {32, 4, 88}, {36, 2, 86}, {38, 2, 84}, {40, 8, 79},               // C
-    {48, 4, 83}, {52, 4, 86}, {56, 4, 83}, {60, 4, 79},               // G
+
+// The answer, an octave above the hook's range, over the same chords.
+constexpr Phrase_note answer_notes[] = {
+    {0, 2, 84},   {2, 2, 83},   {4, 4, 81},   {8, 4, 76},   {12, 2, 81}, {14, 2, 83},  // Am
+    {16, 6, 84},  {22, 2, 81},  {24, 4, 77},  {28, 4, 81},                             // F
+    {32, 4, 79},  {36, 4, 76},  {40, 2, 79},  {42, 2, 81},  {44, 4, 79},               // C
+    {48, 4, 74},  {52, 4, 79},  {56, 6, 83},  {62, 2, 81},                             // G
+    {64, 3, 81},  {67, 3, 76},  {70, 2, 81},  {72, 4, 84},  {76, 4, 83},               // Am
+    {80, 3, 81},  {83, 3, 77},  {86, 2, 81},  {88, 8, 84},                             // F
+    {96, 4, 86},  {100, 2, 84}, {102, 2, 83}, {104, 8, 79},                            // G
+    {112, 4, 83}, {116, 2, 86}, {118, 2, 83}, {120, 8, 80},                            // E
+};
+
+// The climax over F G Am Am | F G E E: the hook's 3-3-2 cell climbing to the high E.
+constexpr Phrase_note climax_notes[] = {
+    {0, 3, 81},   {3, 3, 84},   {6, 2, 81},   {8, 4, 77},   {12, 4, 81},   // F
+    {16, 3, 83},  {19, 3, 86},  {22, 2, 83},  {24, 4, 79},  {28, 4, 83},   // G
+    {32, 3, 84},  {35, 3, 88},  {38, 2, 84},  {40, 8, 81},                 // Am
+    {48, 6, 88},  {54, 2, 86},  {56, 4, 84},  {60, 4, 83},                 // Am
+    {64, 3, 81},  {67, 3, 84},  {70, 2, 81},  {72, 4, 77},  {76, 4, 81},   // F
+    {80, 3, 83},  {83, 3, 86},  {86, 2, 83},  {88, 4, 86},  {92, 4, 79},   // G
+    {96, 3, 80},  {99, 3, 83},  {102, 2, 88}, {104, 4, 86}, {108, 4, 83},  // E
+    {112, 6, 83}, {118, 2, 80}, {120, 4, 76}, {124, 4, 80},                // E
+};
+
+// The finale over Am F C G | F G Am Am, ending on a long A held into the fade.
+constexpr Phrase_note ending_notes[] = {
+    {0, 6, 76},    {6, 2, 72},   {8, 8, 69},    // Am
+    {16, 6, 72},   {22, 2, 69},  {24, 8, 72},   // F
+    {32, 6, 76},   {38, 2, 74},  {40, 8, 72},   // C
+    {48, 6, 74},   {54, 2, 71},  {56, 8, 67},   // G
+    {64, 6, 69},   {70, 2, 72},  {72, 8, 77},   // F
+    {80, 6, 79},   {86, 2, 77},  {88, 8, 74},   // G
+    {96, 6, 76},   {102, 2, 74}, {104, 8, 72},  // Am
+    {112, 28, 69},                              // Am, held through the fade
 };
 
 // Arpeggio shapes: index into the chord's tones one octave up (3 = root two octaves up).
@@ -132,38 +223,49 @@ constexpr int arp_sixteenths[16] = {0, 1, 2, 3, 1, 2, 3, 2, 0, 1, 2, 3, 2, 3, 1,
 constexpr int arp_broken_steps[8] = {0, 2, 3, 6, 8, 10, 11, 14};
 constexpr int arp_broken_tones[8] = {0, 2, 1, 3, 0, 2, 1, 2};
 constexpr int arp_soft_tones[8] = {0, 1, 2, 1, 3, 2, 1, 2};
+// Climbing: chord tone index and octave over two octaves and back.
+constexpr int arp_climb_tones[16] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 1, 0, 2, 1, 0, 2, 1};
+constexpr int arp_climb_octaves[16] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 1, 1, 1, 1, 1, 0, 0};
+
+// Hats, shaker and ride: velocity by sixteenth within the beat; the odd sixteenths of hats and
+// shaker are played late (swing), in steps.
+constexpr float hat_accents[4] = {0.7f, 0.38f, 1.0f, 0.5f};
+constexpr float shaker_accents[4] = {0.45f, 0.8f, 0.55f, 0.95f};
+constexpr double hat_swing = 0.1, shaker_swing = 0.16;
+
+// The moment a title band turns sharp: an echoing band at the centre of its echo, a still band
+// as it appears (row of the opening scene's band table).
+constexpr double title_moment(int row) {
+  return title_bands[row].motion == BandMotion::echo ? title_bands[row].centre
+                                                     : title_bands[row].from;
+}
+// The greetings scene starts at pattern 22; greeting k appears at the start of its window.
+constexpr double greeting_moment(int k) {
+  return 22.0 + greeting_windows[k].start;
+}
 
 // One-off events placed by pattern time.
-enum Cue_kind : uint8_t {
-  cue_crash,
-  cue_boom,
-  cue_riser,
-  cue_roll,
-  cue_fill,
-  cue_burst,
-  cue_bell,
-  cue_ratchet
-};
+enum Cue_kind : uint8_t { cue_crash, cue_boom, cue_riser, cue_roll, cue_fill, cue_burst, cue_bell };
 struct Cue {
   double at;  // patterns
   Cue_kind kind;
-  double length;  // patterns (risers, rolls, fills, ratchets)
-  float level;    // velocity; for bells the MIDI pitch
+  double length;  // patterns (risers, rolls, fills)
+  float level;    // velocity; for bells the pitch the line aims at
 };
 
 constexpr Cue cues[] = {
-    // Titles: a soft impact on the first sample, bells on the sharp title bands.
+    // Titles: impacts on the first sample and the main title, bells on the sharp title bands.
     {0.0, cue_boom, 0, 0.7f},
     {0.0, cue_bell, 0, 69},
-    {0.2, cue_bell, 0, 76},
-    {0.5, cue_bell, 0, 72},
-    {0.72, cue_bell, 0, 79},
-    {0.92, cue_bell, 0, 76},
+    {title_moment(0), cue_bell, 0, 76},
+    {title_moment(1), cue_bell, 0, 72},
+    {title_moment(2), cue_bell, 0, 79},
+    {title_moment(3), cue_bell, 0, 74},
     {1.0, cue_boom, 0, 1.0f},
     {1.25, cue_crash, 0, 0.4f},
     {1.5, cue_riser, 0.5, 0.8f},
-    {1.7, cue_bell, 0, 81},
-    {1.82, cue_bell, 0, 84},
+    {title_moment(7), cue_bell, 0, 79},
+    {title_moment(8), cue_bell, 0, 84},
     {2.0, cue_boom, 0, 1.0f},
     {2.0, cue_crash, 0, 1.0f},
     {3.25, cue_crash, 0, 0.5f},
@@ -175,7 +277,7 @@ constexpr Cue cues[] = {
     {8.0, cue_riser, 2.0, 1.0f},
     {8.0, cue_roll, 2.0, 1.0f},
     {10.0, cue_crash, 0, 1.0f},
-    {10.0, cue_boom, 0, 0.7f},
+    {10.0, cue_boom, 0, 0.8f},
     {11.5, cue_riser, 0.5, 0.9f},
     {12.0, cue_crash, 0, 1.0f},
     {12.0, cue_boom, 0, 1.0f},
@@ -198,19 +300,19 @@ constexpr Cue cues[] = {
     {21.4375, cue_burst, 0, 0.8f},
     {21.6875, cue_burst, 0, 0.9f},
     {21.875, cue_fill, 0.125, 0.7f},
-    // Greetings: a bell as each name appears.
+    // Greetings: a bell as each name appears, the line climbing and falling over the chords.
     {22.0, cue_boom, 0, 0.6f},
-    {27.5, cue_bell, 0, 76},
-    {27.9, cue_bell, 0, 79},
-    {28.3, cue_bell, 0, 81},
-    {28.6, cue_bell, 0, 84},
-    {28.85, cue_bell, 0, 81},
-    {29.05, cue_bell, 0, 79},
-    {29.3, cue_bell, 0, 76},
-    {29.7, cue_bell, 0, 79},
-    {29.9, cue_bell, 0, 81},
-    {30.2, cue_bell, 0, 84},
-    {30.5, cue_bell, 0, 88},
+    {greeting_moment(0), cue_bell, 0, 76},
+    {greeting_moment(1), cue_bell, 0, 79},
+    {greeting_moment(2), cue_bell, 0, 81},
+    {greeting_moment(3), cue_bell, 0, 84},
+    {greeting_moment(4), cue_bell, 0, 81},
+    {greeting_moment(5), cue_bell, 0, 79},
+    {greeting_moment(6), cue_bell, 0, 76},
+    {greeting_moment(7), cue_bell, 0, 79},
+    {greeting_moment(8), cue_bell, 0, 81},
+    {greeting_moment(9), cue_bell, 0, 84},
+    {greeting_moment(10), cue_bell, 0, 88},
     {32.0, cue_riser, 2.0, 1.0f},
     {32.0, cue_roll, 2.0, 0.8f},
     {34.0, cue_crash, 0, 1.0f},
@@ -221,9 +323,9 @@ constexpr Cue cues[] = {
     {36.5, cue_crash, 0, 0.7f},
     {37.0, cue_crash, 0, 0.8f},
     {37.5, cue_crash, 0, 0.7f},
-    {38.5, cue_crash, 0, 0.5f},
-    {39.0, cue_crash, 0, 0.5f},
-    {39.5, cue_crash, 0, 0.5f},
+    {38.5, cue_crash, 0, 0.7f},
+    {39.0, cue_crash, 0, 0.7f},
+    {39.5, cue_crash, 0, 0.7f},
     {39.5, cue_riser, 0.5, 0.9f},
     {39.875, cue_fill, 0.125, 0.8f},
     {40.0, cue_crash, 0, 0.9f},
@@ -237,16 +339,24 @@ constexpr Cue cues[] = {
     {46.0, cue_crash, 0, 0.8f},
     {47.875, cue_fill, 0.125, 0.8f},
     {48.0, cue_crash, 0, 1.0f},
-    {49.875, cue_fill, 0.125, 0.8f},
+    {49.5, cue_riser, 0.5, 0.7f},
+    {49.875, cue_fill, 0.125, 0.9f},
     {50.0, cue_crash, 0, 1.0f},
-    {51.0, cue_riser, 1.0, 0.8f},
+    {50.0, cue_boom, 0, 0.8f},
+    {51.0, cue_riser, 1.0, 0.6f},
     {51.75, cue_fill, 0.25, 1.0f},
-    // Finale: a soft landing, then the accelerating wave.
+    // Finale: a soft landing; the wave's sweeps are followed by the ratchet and the sweep tone.
     {52.0, cue_crash, 0, 0.6f},
     {52.0, cue_boom, 0, 0.6f},
-    {52.875, cue_ratchet, 1.125, 0.3f},
-    {53.0, cue_riser, 1.0, 0.35f},
 };
+
+// Where the finale's wave starts (demo_time patterns) and its k-th jump back to the centre: the
+// wave radius 3 ((t - 0.33) 1.33)^6 mod 1 of the scene's time t wraps whenever the sixth power
+// passes a whole number.
+constexpr double finale_start = 52.0;
+double wave_wrap(int k) {
+  return finale_start + 0.33 + std::pow(static_cast<double>(k), 1.0 / 6.0) / 1.33;
+}
 
 // A cheap repeatable hash of a step number, 0..1, for small velocity variations.
 float wobble(int64_t step) {
@@ -255,78 +365,165 @@ float wobble(int64_t step) {
   return static_cast<float>((h ^ (h >> 13)) & 0xFFFF) / 65535.0f;
 }
 
+const Chord& chord_of_step(double step) {
+  const double pattern = step / steps_per_pattern;
+  const Section& sec = sections[section_at(pattern)];
+  return progressions[sec.chords][static_cast<int64_t>(step / 16) % 8];
+}
+
+bool is_chord_tone(const Chord& chord, int pitch) {
+  const int pc = pitch % 12;
+  if (pc == chord.root % 12) return true;
+  for (int t : chord.tones) {
+    if (t % 12 == pc) return true;
+  }
+  return false;
+}
+
+// The chord tone nearest to `target` (ties go up).
+int nearest_chord_tone(const Chord& chord, int target) {
+  for (int d = 0; d < 12; ++d) {
+    if (is_chord_tone(chord, target + d)) return target + d;
+    if (is_chord_tone(chord, target - d)) return target - d;
+  }
+  return target;
+}
+
+// The highest chord tone at least three semitones below `pitch`: the harmony line.
+int harmony_below(const Chord& chord, int pitch) {
+  for (int p = pitch - 3; p > pitch - 15; --p) {
+    if (is_chord_tone(chord, p)) return p;
+  }
+  return pitch - 12;
+}
+
 struct Composer {
   Score score;
   double end_step;
+  Note scratch{};
 
-  void add(Instrument instrument, double step, double length, float pitch, float velocity) {
-    if (step >= end_step || step >= fade_end_pattern * steps_per_pattern) return;
-    score[instrument].push_back(
-        {step, length, pitch, velocity, brightness_at(step / steps_per_pattern)});
+  // Returns the note for further settings; a note past the end goes to a scratch note instead.
+  Note& add(Instrument instrument, double step, double length, float pitch, float velocity,
+            float tone = 0.0f) {
+    if (step >= end_step || step >= fade_end_pattern * steps_per_pattern) return scratch = {};
+    score[instrument].push_back({step, length, pitch, velocity, tone});
+    return score[instrument].back();
   }
 
   // Held notes (pads, held bass) continue across bars while the pitch stays the same.
-  void hold(Instrument instrument, double step, double length, float pitch, float velocity) {
+  bool extend(Instrument instrument, double step, double length, float pitch, float velocity) {
     for (auto it = score[instrument].rbegin(); it != score[instrument].rend(); ++it) {
       if (it->step + it->length < step - 0.5) break;
       if (it->pitch == pitch && std::fabs(it->step + it->length - step) < 0.5 &&
           it->velocity == velocity) {
         it->length += length;
-        return;
+        return true;
       }
     }
-    add(instrument, step, length, pitch, velocity);
+    return false;
   }
 
   void bar_parts(int64_t bar_step, const Section& sec, const Chord& chord) {
     if (sec.pad > 0) {
-      hold(pad, bar_step, 16, static_cast<float>(chord.root + 12), sec.pad);
-      for (int tone : chord.tones) hold(pad, bar_step, 16, static_cast<float>(tone), sec.pad);
+      for (int tone : {chord.root + 12, chord.tones[0], chord.tones[1], chord.tones[2]}) {
+        const float p = static_cast<float>(tone);
+        if (!extend(pad, static_cast<double>(bar_step), 16, p, sec.pad)) {
+          add(pad, static_cast<double>(bar_step), 16, p, sec.pad);
+        }
+      }
     }
-    if (sec.bass == 3) hold(bass, bar_step, 16, static_cast<float>(chord.root), 0.6f);
+    if (sec.bass == 3) {
+      // Held bass: a new chord glides in from the last one over the bar line.
+      const float root = static_cast<float>(chord.root);
+      const float velocity = sec.kick ? 0.65f : 0.4f;
+      if (!extend(bass, static_cast<double>(bar_step), 16, root, velocity)) {
+        std::vector<Note>& notes = score[bass];
+        float from = 0;
+        if (!notes.empty() && std::fabs(notes.back().step + notes.back().length -
+                                        static_cast<double>(bar_step)) < 0.5) {
+          notes.back().legato_out = true;
+          from = notes.back().pitch;
+        }
+        add(bass, static_cast<double>(bar_step), 16, root, velocity).slide_from = from;
+      }
+    }
   }
 
   void step_parts(int64_t step, const Section& sec, const Chord& chord) {
     const int s = static_cast<int>(step % 16);
     const int bar_in_pattern = static_cast<int>((step / 16) % 4);
     const double st = static_cast<double>(step);
+    const double swing = s % 2 == 1 ? 1.0 : 0.0;
     auto arp_pitch = [&](int index) {
       return static_cast<float>(index == 3 ? chord.tones[0] + 24 : chord.tones[index] + 12);
     };
 
     if (sec.kick == 1 && s % 4 == 0) add(kick, st, 1, 0, 1.0f);
     if (sec.backbeat && (s == 4 || s == 12)) {
-      add(sec.backbeat == 1 ? clap : rim, st, 1, 0, 0.9f + 0.1f * wobble(step));
+      const float v = 0.9f + 0.1f * wobble(step);
+      add(sec.backbeat == 2 ? rim : clap, st, 1, 0, v);
+      if (sec.backbeat == 3) add(snare, st, 1, 0, 0.55f * v, 0.3f);
     }
-    if (sec.hats == 1 && s % 4 == 2) add(open_hat, st, 1, 0, 0.6f);
-    if (sec.hats == 2) {
-      if (s % 4 == 2 || (bar_in_pattern == 3 && s == 15)) {  // and a lift into each pattern
-        add(open_hat, st, 1, 0, 0.65f);
-      } else {
-        add(hat, st, 1, 0, (s % 2 == 0 ? 0.6f : 0.35f) * (0.85f + 0.15f * wobble(step)));
-      }
-    }
-    if (sec.hats == 3 && s % 2 == 0) {
-      if (s % 4 == 2) {
-        add(open_hat, st, 1, 0, 0.5f);
-      } else {
-        add(hat, st, 1, 0, 0.7f * (0.85f + 0.15f * wobble(step)));
-      }
-    }
-
-    const float root = static_cast<float>(chord.root);
-    switch (sec.bass) {
+    const float accent = hat_accents[s % 4] * (0.9f + 0.1f * wobble(step));
+    switch (sec.hats) {
       case 1:
-        if (s % 4 == 2) {
-          const bool lift = bar_in_pattern == 3 && s == 14;
-          add(bass, st, 1.6, lift ? root + 12 : root, 0.8f);
-        }
+        if (s % 4 == 2) add(open_hat, st, 1, 0, 0.6f);
         break;
       case 2:
-        if (s % 4 != 0) add(bass, st, 0.7, root, s % 4 == 1 ? 0.8f : 0.65f);
+        if (s % 4 == 2 || (bar_in_pattern == 3 && s == 15)) {  // and a lift into each pattern
+          add(open_hat, st, 1, 0, 0.65f);
+        } else {
+          add(hat, st + hat_swing * swing, 1, 0, accent);
+        }
+        break;
+      case 3:
+        if (s % 4 == 2) {
+          add(open_hat, st, 1, 0, 0.55f);
+        } else if (s % 2 == 0) {
+          add(hat, st, 1, 0, 0.8f * (0.9f + 0.1f * wobble(step)));
+        }
         break;
       case 4:
-        if (s % 4 != 0) add(bass, st, 0.8, root, 0.5f + 0.3f * (s % 4 == 2));
+        add(hat, st + hat_swing * swing, 1, 0, accent);
+        break;
+      case 5:
+        if (s % 4 == 2) {
+          add(open_hat, st, 1, 0, 0.65f);
+        } else if (s % 4 == 3) {
+          add(hat, st, 0.5, 0, 0.45f);
+          add(hat, st + 0.5, 0.5, 0, 0.6f);
+        } else {
+          add(hat, st + hat_swing * swing, 1, 0, accent);
+        }
+        break;
+      default:
+        break;
+    }
+    if (sec.shaker) {
+      add(shaker, st + shaker_swing * swing, 1, 0,
+          shaker_accents[s % 4] * (0.85f + 0.15f * wobble(step + 7)));
+    }
+    if (sec.ride && s % 2 == 0) add(ride, st, 1, 0, s % 4 == 2 ? 0.8f : 0.45f);
+
+    const float root = static_cast<float>(chord.root);
+    const bool last_beat = bar_in_pattern == 3 && s >= 12;
+    switch (sec.bass) {
+      case 1:
+        if (s % 4 == 2) add(bass, st, 1.6, last_beat ? root + 12 : root, 0.85f, 0.2f);
+        break;
+      case 2:
+        if (s % 4 != 0) {
+          const float p = last_beat && s % 4 == 3 ? root + 12 : root;
+          add(bass, st, 0.75, p, s % 4 == 2 ? 0.9f : 0.78f, s % 4 == 1 ? 0.4f : 0.0f);
+        }
+        break;
+      case 4:
+        if (s % 4 != 0) add(bass, st, 0.8, 33, 0.55f + 0.3f * (s % 4 == 2));
+        break;
+      case 5:
+        if (s % 4 == 1) add(bass, st, 0.8, root, 0.8f);
+        if (s % 4 == 2) add(bass, st, 0.9, root + 12, 0.85f, 0.5f).slide_from = root;
+        if (s % 4 == 3) add(bass, st, 0.8, root, 0.75f);
         break;
       default:
         break;
@@ -345,30 +542,92 @@ struct Composer {
       case 3:
         if (s % 2 == 0) add(arp, st, 1.8, arp_pitch(arp_soft_tones[s / 2]), 0.4f);
         break;
+      case 5:
+        if (s % 4 == 0) add(arp, st, 3.5, arp_pitch(arp_soft_tones[s / 2]), 0.4f);
+        break;
+      case 4:
+        for (int half = 0; half < 2; ++half) {
+          const int k = (2 * s + half) % 16;
+          add(arp, st + 0.5 * half, 0.45,
+              static_cast<float>(chord.tones[arp_climb_tones[k]] + 12 * arp_climb_octaves[k]),
+              k % 4 == 0 ? 0.7f : 0.45f, k % 4 == 0 ? 0.5f : 0.0f);
+        }
+        break;
       default:
         break;
     }
 
-    if (sec.stab && (s == 0 || s == 6 || s == 10 || s == 13)) {
+    const bool stab_hit = (sec.stab == 1 && (s == 0 || s == 6 || s == 10 || s == 13)) ||
+                          (sec.stab == 2 && s % 4 == 2) ||
+                          (sec.stab == 3 && (s == 0 || s == 3 || s == 6 || s == 10 || s == 12));
+    if (stab_hit) {
       for (int tone : chord.tones) add(stab, st, 1.5, static_cast<float>(tone + 12), 0.7f);
     }
   }
 
-  // The phrase of each pattern: A and B alternate (lead styles 1 and 2), C and D in style 3.
+  // The lead's phrase of the 8 bars from an even pattern, in the form of that pattern's section.
+  // Notes that fall into a section of another form are left out.
   void melody(int64_t pattern) {
-    const Section& first = sections[section_at(static_cast<double>(pattern))];
-    const bool answer = first.lead == 3;
-    const bool even = pattern % 2 == 0;
-    const MelodyNote* begin = answer ? (even ? std::begin(phrase_c) : std::begin(phrase_d))
-                                     : (even ? std::begin(phrase_a) : std::begin(phrase_b));
-    const MelodyNote* end = answer ? (even ? std::end(phrase_c) : std::end(phrase_d))
-                                   : (even ? std::end(phrase_a) : std::end(phrase_b));
-    for (const MelodyNote* m = begin; m != end; ++m) {
-      const double step = static_cast<double>(pattern * 64 + m->step);
-      const Section& sec = sections[section_at(step / steps_per_pattern)];
-      if (!sec.lead) continue;
-      const float velocity = sec.kick ? 0.8f : 0.5f;
-      add(lead, step, m->length, static_cast<float>(m->pitch + (sec.lead == 2 ? 12 : 0)), velocity);
+    const Lead_form form = sections[section_at(static_cast<double>(pattern))].lead;
+    if (form == no_lead) return;
+    const Phrase_note* begin = std::begin(hook_notes);
+    const Phrase_note* end = std::end(hook_notes);
+    switch (form) {
+      case pushed:
+      case pushed_doubled:
+        begin = std::begin(pushed_notes), end = std::end(pushed_notes);
+        break;
+      case answer:
+        begin = std::begin(answer_notes), end = std::end(answer_notes);
+        break;
+      case climax:
+        begin = std::begin(climax_notes), end = std::end(climax_notes);
+        break;
+      case ending:
+        begin = std::begin(ending_notes), end = std::end(ending_notes);
+        break;
+      default:
+        break;
+    }
+    const double base = static_cast<double>(pattern * 64);
+    const size_t first = score[lead].size();
+    for (const Phrase_note* m = begin; m != end; ++m) {
+      double step = base + m->step, length = m->length;
+      if (form == half_speed) {
+        if (m->step >= 64) break;
+        step = base + 2 * m->step;
+        length = 2 * m->length;
+      }
+      if (form == fragment && m->step % 64 >= 16) continue;
+      if (sections[section_at(step / steps_per_pattern)].lead != form) continue;
+      const float pitch = static_cast<float>(m->pitch);
+      const float velocity = form == half_speed || form == ending ? 0.55f : 0.8f;
+      if (form == gated) {
+        // Repeated on every sixteenth, the first of each note accented.
+        for (int k = 0; k < m->length; ++k) {
+          add(lead, step + k, 0.6, pitch, k == 0 ? velocity : 0.7f * velocity,
+              k == 0 ? 0.4f : 0.0f);
+        }
+        continue;
+      }
+      add(lead, step, length, pitch, velocity, 0.3f);
+      if (form == doubled || form == pushed_doubled || form == climax) {
+        const Chord& chord = chord_of_step(step);
+        const float v = form == climax ? 0.7f : 0.55f;
+        add(lead_double, step, length, pitch + 12, v);
+        add(lead_double, step, length, static_cast<float>(harmony_below(chord, m->pitch)), v);
+      }
+    }
+    // Touching notes a step or two apart glide into each other.
+    std::vector<Note>& notes = score[lead];
+    for (size_t k = std::max<size_t>(first, 1); k < notes.size(); ++k) {
+      Note& prev = notes[k - 1];
+      Note& note = notes[k];
+      if (std::fabs(prev.step + prev.length - note.step) < 1e-9 &&
+          std::fabs(prev.pitch - note.pitch) <= 3 && prev.pitch != note.pitch) {
+        prev.legato_out = true;
+        note.slide_from = prev.pitch;
+      }
     }
   }
 
@@ -388,9 +647,13 @@ struct Composer {
       case cue_burst:
         add(burst, at, 4, 0, c.level);
         break;
-      case cue_bell:
-        add(bell, std::round(c.at * steps_per_pattern), 8, c.level, 0.7f);
+      case cue_bell: {
+        // Exactly on the picture's moment, on the chord tone nearest the line's aim.
+        const double exact = c.at * steps_per_pattern;
+        const int pitch = nearest_chord_tone(chord_of_step(exact), static_cast<int>(c.level));
+        add(bell, exact, 8, static_cast<float>(pitch), 0.7f);
         break;
+      }
       case cue_roll:
         // Quarter notes for the first pattern, eighths until the last two beats, then sixteenths.
         for (double u = 0; u < length; u += u < 64 ? 4 : (u < 120 ? 2 : 1)) {
@@ -407,18 +670,25 @@ struct Composer {
           }
         }
         break;
-      case cue_ratchet: {
-        // Repeats of an A minor arpeggio that speed up from eighths to a buzz.
-        constexpr int climb[] = {69, 72, 76, 81, 84, 88};
-        double gap = 2.0;
-        int k = 0;
-        for (double u = 0; u < length; u += gap, gap = std::max(0.12, gap * 0.93), ++k) {
-          add(arp, at + u, std::min(gap, 0.8), static_cast<float>(climb[k % 6]),
-              c.level * static_cast<float>(0.4 + 0.6 * u / length));
-        }
-        break;
-      }
     }
+  }
+
+  // The finale: a pluck (the arpeggio's sound, without its echo) on every jump of the wave back
+  // to the centre, climbing an A minor arpeggio, up to the fade, where they come 60 times a
+  // second and merge into a buzz; under them one tone whose pitch follows the wave's radius,
+  // rising with each sweep and falling back with each jump.
+  void finale_wave() {
+    constexpr int climb[] = {69, 72, 76, 81, 84, 88};
+    for (int k = 1;; ++k) {
+      const double t = wave_wrap(k), next = wave_wrap(k + 1);
+      const double gap = (next - t) * steps_per_pattern;
+      if (t >= fade_start_pattern) break;
+      const float v = static_cast<float>(std::min(1.0, 0.7 + 0.005 * k));
+      add(ratchet, t * steps_per_pattern, std::min(gap * 0.8, 0.8),
+          static_cast<float>(climb[(k - 1) % 6]), v, 1.0f);
+    }
+    const double from = 52.875 * steps_per_pattern;
+    add(sweep, from, fade_end_pattern * steps_per_pattern - from, 57, 0.8f);
   }
 };
 
@@ -432,11 +702,12 @@ Score compose(double end_pattern) {
     const double pattern = static_cast<double>(step) / steps_per_pattern;
     const Section& sec = sections[section_at(pattern)];
     const Chord& chord = progressions[sec.chords][(step / 16) % 8];
-    if (step % 64 == 0) c.melody(step / 64);
+    if (step % 128 == 0 && pattern < fade_start_pattern) c.melody(step / 64);
     if (step % 16 == 0) c.bar_parts(step, sec, chord);
     c.step_parts(step, sec, chord);
   }
   for (const Cue& cue : cues) c.cue(cue);
+  c.finale_wave();
   for (auto& notes : c.score) {
     std::stable_sort(notes.begin(), notes.end(),
                      [](const Note& a, const Note& b) { return a.step < b.step; });
@@ -444,9 +715,28 @@ Score compose(double end_pattern) {
   return c.score;
 }
 
+Automation automation_at(double pattern) {
+  const int index = section_at(pattern);
+  const Section& s = sections[index];
+  const double u = std::clamp((pattern - s.from) / (sections[index + 1].from - s.from), 0.0, 1.0);
+  Automation a;
+  a.brightness = static_cast<float>(s.bright_from + (s.bright_to - s.bright_from) * u);
+  a.high_pass_hz = s.high_from > 0
+                       ? static_cast<float>(s.high_from * std::pow(s.high_to / s.high_from, u))
+                       : 0.0f;
+  a.room = s.room;
+  a.gain = db_gain(s.level_db);
+  return a;
+}
+
+Chord chord_at(double pattern) {
+  return chord_of_step(pattern * steps_per_pattern);
+}
+
 const char* instrument_name(Instrument instrument) {
   constexpr const char* names[instrument_count] = {
-      "kick",  "clap",  "rim",  "snare", "hat",  "open_hat", "crash", "tom", "boom",
-      "burst", "riser", "bass", "pad",   "stab", "arp",      "lead",  "bell"};
+      "kick",  "clap", "rim",     "snare", "hat",         "open_hat", "shaker", "ride",
+      "crash", "tom",  "boom",    "burst", "riser",       "sweep",    "bass",   "pad",
+      "stab",  "arp",  "ratchet", "lead",  "lead_double", "bell"};
   return names[instrument];
 }

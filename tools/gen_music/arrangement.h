@@ -1,6 +1,7 @@
 // The composition as data: which parts play in each section of the timeline (counted in
-// patterns of 16 beats), the chord progressions, the lead melody and the one-off cues (crashes,
-// impacts, risers, rolls). compose() turns them into the notes every instrument plays.
+// patterns of 16 beats), the chord progressions, the hook and its variants, the one-off cues
+// (crashes, impacts, risers, rolls, bells) and the automation curves that move the filters and
+// the reverb continuously. compose() turns them into the notes every instrument plays.
 #pragma once
 
 #include <array>
@@ -14,28 +15,36 @@ enum Instrument : uint8_t {
   snare,
   hat,
   open_hat,
+  shaker,
+  ride,
   crash,
   tom,
   boom,
   burst,
   riser,
+  sweep,
   bass,
   pad,
   stab,
   arp,
+  ratchet,
   lead,
+  lead_double,
   bell,
   instrument_count
 };
 
-// One note. Times are in sixteenth-note steps from the first sample; pitch is a MIDI number
-// (unused by unpitched drums), velocity 0..1, tone 0..1 the brightness of the section.
+// One note. Times are in sixteenth-note steps from the first sample (cues that follow the
+// picture sit between steps); pitch is a MIDI number (unused by unpitched drums), velocity 0..1,
+// tone 0..1 the note's own accent on top of the section's brightness.
 struct Note {
   double step;
   double length;
   float pitch;
   float velocity;
   float tone;
+  float slide_from = 0;     // MIDI pitch the note glides from (0: none)
+  bool legato_out = false;  // the next note takes over at this note's end: no long release
 };
 
 using Score = std::array<std::vector<Note>, instrument_count>;
@@ -51,5 +60,24 @@ constexpr double cut_patterns[] = {2.0, 12.0, 20.0, 34.0, 44.0};
 
 // Every note from pattern 0 up to `end_pattern`, each instrument's list sorted by start.
 Score compose(double end_pattern);
+
+// The continuous automation at a moment (patterns): brightness 0..1 of the synthesisers'
+// filters, the cutoff of the rising high pass on the beat in builds (Hz, 0 when open) and the
+// reverb's size 0..1 (about 1 s of decay at 0, 3.5 s at 1), and the gain of the beat bus.
+struct Automation {
+  float brightness;
+  float high_pass_hz;
+  float room;
+  float gain;
+};
+Automation automation_at(double pattern);
+
+// A chord: the bass root (MIDI) and three pad tones voiced around middle C.
+struct Chord {
+  int root;
+  std::array<int, 3> tones;
+};
+// The chord of the bar that holds a pattern time.
+Chord chord_at(double pattern);
 
 const char* instrument_name(Instrument instrument);

@@ -59,8 +59,8 @@ struct Allpass {
 
 }  // namespace
 
-void run_reverb_side(const float* send, size_t count, int side, float room, float damping,
-                     size_t predelay, float wet, float* out) {
+void run_reverb_side(const float* send, size_t count, int side, const float* room, size_t block,
+                     float damping, size_t predelay, float wet, float* out) {
   std::array<Comb, 8> combs;
   std::array<Allpass, 4> allpasses;
   for (size_t c = 0; c < combs.size(); ++c) {
@@ -69,7 +69,8 @@ void run_reverb_side(const float* send, size_t count, int side, float room, floa
   for (size_t a = 0; a < allpasses.size(); ++a) {
     allpasses[a].line.assign(allpass_tuning[a] + side * side_spread, 0.0f);
   }
-  const float feedback = 0.28f * room + 0.7f;
+  // The combs' mean loop of 31 ms loses 60 dB in 1 s at a feedback of 0.805 and in 3.5 s at 0.94.
+  float feedback = 0;
   const float damp = 0.4f * damping;
   // An 18 dB/octave high pass at 250 Hz keeps the low end out of the tail, so it never
   // smears the kick and bass.
@@ -78,6 +79,7 @@ void run_reverb_side(const float* send, size_t count, int side, float room, floa
   Svf input_band;
   input_band.tune(250.0, 0.0);
   for (size_t i = 0; i < count; ++i) {
+    if (i % block == 0) feedback = 0.805f + 0.135f * room[i / block];
     float x = 0.0f;
     if (i >= predelay) {
       input_band.run(input_high.high(send[i - predelay]));

@@ -11,6 +11,7 @@ void run_ping_pong(const float* send, size_t count, size_t delay_samples, float 
                    float* reverb_send);
 
 // Reverb of `send` (mono) added into `out` for one side; side 0 or 1 picks decorrelated tunings.
-// room 0..1 sets the decay, damping 0..1 the high-frequency loss, predelay in samples.
-void run_reverb_side(const float* send, size_t count, int side, float room, float damping,
-                     size_t predelay, float wet, float* out);
+// room[i] 0..1 sets the decay of the samples from i * block (about 1 s at 0, 3.5 s at 1),
+// damping 0..1 the high-frequency loss, predelay in samples.
+void run_reverb_side(const float* send, size_t count, int side, const float* room, size_t block,
+                     float damping, size_t predelay, float wet, float* out);

@@ -62,6 +62,14 @@ double energy_lufs(double mean_square) {
 
 }  // namespace
 
+std::vector<float> k_weighted(const float* x, size_t count, int rate) {
+  Biquad shelf{}, high_pass{};
+  k_weighting(rate, shelf, high_pass);
+  std::vector<float> y(count);
+  for (size_t i = 0; i < count; ++i) y[i] = static_cast<float>(high_pass.run(shelf.run(x[i])));
+  return y;
+}
+
 double integrated_loudness(const float* left, const float* right, size_t count, int rate) {
   const size_t hop = static_cast<size_t>(rate) / 10;  // 100 ms: a quarter block
   const std::vector<double> quarter = weighted_energy(left, right, count, rate, hop);

@@ -14,6 +14,10 @@ double integrated_loudness(const float* left, const float* right, size_t count, 
 std::vector<double> short_term_loudness(const float* left, const float* right, size_t count,
                                         int rate, size_t hop);
 
+// The K-weighted signal of one channel (the filter the loudness measures use), for levels of
+// stretches shorter than a 400 ms block.
+std::vector<float> k_weighted(const float* x, size_t count, int rate);
+
 // Peak magnitude of each sample's neighbourhood at four times the sample rate: entry n is the
 // largest of |x[n]| and the three interpolated values between x[n] and x[n + 1].
 std::vector<float> true_peak_envelope(const float* x, size_t count);

@@ -2,7 +2,10 @@
 // plus a text list of the drum events for the tests.
 //
 //   gen_music --out lumatide.mp3 [--events events.txt] [--seconds 376.5] [--threads N]
-//             [--solo INSTRUMENT]   (only that instrument, for checking a part alone)
+//             [--solo INSTRUMENT]   only that instrument, at its mix level, not normalised
+//             [--stems DIR]         also every instrument alone as DIR/NAME.wav, with the gain
+//                                   the master gave the whole mix (not limited), for measuring
+//                                   each part's level in the finished track
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -47,6 +50,72 @@ bool write_events(const char* path, const Score& score) {
   return std::fclose(f) == 0;
 }
 
+// 16-bit stereo PCM.
+bool write_wav(const std::string& path, const Pcm16& pcm) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const uint32_t data_bytes = static_cast<uint32_t>(pcm.left.size() * 4);
+  auto u32 = [&](uint32_t v) {
+    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                static_cast<unsigned char>(v >> 16),
+                                static_cast<unsigned char>(v >> 24)};
+    std::fwrite(b, 1, 4, f);
+  };
+  auto u16 = [&](uint16_t v) {
+    const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+    std::fwrite(b, 1, 2, f);
+  };
+  std::fwrite("RIFF", 1, 4, f);
+  u32(36 + data_bytes);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  u32(16);
+  u16(1);  // PCM
+  u16(2);
+  u32(sample_rate);
+  u32(sample_rate * 4);
+  u16(4);
+  u16(16);
+  std::fwrite("data", 1, 4, f);
+  u32(data_bytes);
+  std::vector<int16_t> frames(pcm.left.size() * 2);
+  for (size_t i = 0; i < pcm.left.size(); ++i) {
+    frames[2 * i] = pcm.left[i];
+    frames[2 * i + 1] = pcm.right[i];
+  }
+  const bool ok = std::fwrite(frames.data(), 2, frames.size(), f) == frames.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// Every instrument that plays, alone, scaled by the mix's master gain and written as WAV.
+bool write_stems(const std::string& dir, const Score& score, int64_t samples, int threads,
+                 double gain_db) {
+  const float gain = db_gain(gain_db);
+  for (int n = 0; n < instrument_count; ++n) {
+    if (score[n].empty()) continue;
+    Mute_set muted;
+    muted.fill(true);
+    muted[n] = false;
+    Stereo mix = render_mix(score, samples, threads, muted);
+    Pcm16 pcm;
+    pcm.left.resize(mix.left.size());
+    pcm.right.resize(mix.right.size());
+    for (size_t i = 0; i < mix.left.size(); ++i) {
+      auto quantise = [&](float x) {
+        return static_cast<int16_t>(
+            std::clamp(std::round(x * gain * 32767.0f), -32768.0f, 32767.0f));
+      };
+      pcm.left[i] = quantise(mix.left[i]);
+      pcm.right[i] = quantise(mix.right[i]);
+    }
+    const std::string path = dir + "/" + instrument_name(static_cast<Instrument>(n)) + ".wav";
+    if (!write_wav(path, pcm)) {
+      std::fprintf(stderr, "gen_music: cannot write %s\n", path.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -58,6 +127,7 @@ int main(int argc, char** argv) {
   const char* events_path = nullptr;
   double seconds = default_seconds;
   const char* solo = nullptr;
+  const char* stems = nullptr;
   int threads = static_cast<int>(std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
     const bool has_value = i + 1 < argc;
@@ -69,12 +139,14 @@ int main(int argc, char** argv) {
       seconds = std::atof(argv[++i]);
     } else if (!std::strcmp(argv[i], "--solo") && has_value) {
       solo = argv[++i];
+    } else if (!std::strcmp(argv[i], "--stems") && has_value) {
+      stems = argv[++i];
     } else if (!std::strcmp(argv[i], "--threads") && has_value) {
       threads = std::atoi(argv[++i]);
     } else {
       std::fprintf(stderr,
                    "usage: gen_music --out FILE.mp3 [--events FILE.txt] [--seconds S] "
-                   "[--threads N] [--solo INSTRUMENT]\n");
+                   "[--threads N] [--solo INSTRUMENT] [--stems DIR]\n");
       return 2;
     }
   }
@@ -113,6 +185,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gen_music: cannot write %s\n", events_path);
     return 1;
   }
+  if (stems && !write_stems(stems, score, samples, threads, report.gain_db)) return 1;
   std::printf(
       "gen_music: %.3f s, %lld samples; mix %.2f LUFS, gain %+.2f dB, limiter up to %.2f dB; "
       "result %.2f LUFS, true peak %.2f dBTP\n",

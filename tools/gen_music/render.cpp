@@ -1,6 +1,7 @@
 #include "render.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -10,21 +11,47 @@
 
 namespace {
 
-// Side-chain shape: 0 until 4 ms before each kick, 1 at the kick, falling back to 0 over about
-// a beat. Ducking slightly ahead of the kick clears the low end for its attack.
-std::vector<float> duck_shape(const std::vector<Note>& kicks, int64_t samples) {
-  std::vector<float> shape(samples, 0.0f);
-  const int64_t lead_in = sample_rate * 4 / 1000;
-  const int64_t length = static_cast<int64_t>(0.42 * sample_rate);
+// Side-chain shapes, 0..1, one value per side_chain_step samples, rising over the 4 ms before
+// each kick (clearing the low end for its attack). The duck holds for 15 ms and is gone by
+// 110 ms, while the kick's body sounds; the pump falls back as exp(-t / 110 ms) and ends with the
+// beat.
+struct Side_chain {
+  std::vector<float> duck, pump;
+};
+
+Side_chain side_chain(const std::vector<Note>& kicks, int64_t samples) {
+  const int64_t steps = samples / side_chain_step + 1;
+  Side_chain s{std::vector<float>(steps, 0.0f), std::vector<float>(steps, 0.0f)};
+  const double lead_in = 0.004, length = 0.42;
   for (const Note& k : kicks) {
     const int64_t hit = step_sample(k.step);
-    for (int64_t i = std::max<int64_t>(0, hit - lead_in); i < hit + length && i < samples; ++i) {
-      const double t = static_cast<double>(i - hit) / sample_rate;
-      const double s = i < hit ? 1.0 + t / 0.004 : std::exp(-t / 0.09);
-      shape[i] = std::max(shape[i], static_cast<float>(s));
+    const int64_t first =
+        std::max<int64_t>(0, (hit - static_cast<int64_t>(lead_in * sample_rate)) / side_chain_step);
+    for (int64_t j = first; j < steps; ++j) {
+      const double t = static_cast<double>(j * side_chain_step - hit) / sample_rate;
+      if (t >= length) break;
+      double duck = 0, pump = 0;
+      if (t < 0) {
+        duck = pump = std::max(0.0, 1.0 + t / lead_in);
+      } else {
+        duck = t < 0.015  ? 1.0
+               : t < 0.11 ? 0.5 + 0.5 * std::cos(std::numbers::pi * (t - 0.015) / 0.095)
+                          : 0.0;
+        pump = std::exp(-t / 0.11);
+      }
+      s.duck[j] = std::max(s.duck[j], static_cast<float>(duck));
+      s.pump[j] = std::max(s.pump[j], static_cast<float>(pump));
     }
   }
-  return shape;
+  return s;
+}
+
+// The drum bus's soft clipper: transparent up to `knee`, then rounding towards `ceiling`.
+float soft_limit(float x, float knee, float ceiling) {
+  const float a = std::fabs(x);
+  if (a <= knee) return x;
+  const float range = ceiling - knee;
+  return std::copysign(knee + range * std::tanh((a - knee) / range), x);
 }
 
 // Gain of the whole mix at sample i: silent in the sixteenth before each hard cut (2 ms
@@ -49,47 +76,97 @@ float mix_gain(int64_t i) {
   return static_cast<float>(gain);
 }
 
+// One channel of the beat bus through the builds' rising high pass and the sections' gain (eased
+// over about 5 ms at a change). The filter always runs, so its state is settled when a build
+// engages it; while the automation says open it passes the input.
+void run_beat_bus(float* x, int64_t samples, const std::vector<Automation>& automation) {
+  Svf filter;
+  float cutoff = 0, target = 1, gain = automation.empty() ? 1.0f : automation[0].gain;
+  const float ease = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * sample_rate)));
+  for (int64_t i = 0; i < samples; ++i) {
+    if (i % automation_block == 0) {
+      const Automation& a = automation[i / automation_block];
+      cutoff = a.high_pass_hz;
+      target = a.gain;
+      filter.tune(std::max(cutoff, 20.0f), 0.25);
+    }
+    filter.run(x[i]);
+    gain += ease * (target - gain);
+    x[i] = (cutoff > 0 ? filter.high : x[i]) * gain;
+  }
+}
+
 }  // namespace
 
 Stereo render_mix(const Score& score, int64_t samples, int threads, const Mute_set& muted) {
   Stereo out{std::vector<float>(samples, 0.0f), std::vector<float>(samples, 0.0f)};
+  std::vector<float> drum_left(samples, 0.0f), drum_right(samples, 0.0f);
+  std::vector<float> fx_left(samples, 0.0f), fx_right(samples, 0.0f);
   std::vector<float> reverb_send(samples, 0.0f), echo_send(samples, 0.0f);
-  const std::vector<float> duck = duck_shape(score[kick], samples);
-  const Buses buses{out.left.data(), out.right.data(), reverb_send.data(), echo_send.data(),
-                    duck.data()};
+  const Side_chain chain = side_chain(score[kick], samples);
+  std::vector<Automation> automation(static_cast<size_t>(samples / automation_block + 1));
+  for (size_t b = 0; b < automation.size(); ++b) {
+    automation[b] = automation_at(static_cast<double>(b * automation_block) / sample_rate /
+                                  seconds_per_pattern);
+  }
+  const Buses buses{out.left.data(),   out.right.data(),  drum_left.data(),   drum_right.data(),
+                    fx_left.data(),    fx_right.data(),   reverb_send.data(), echo_send.data(),
+                    chain.duck.data(), chain.pump.data(), automation.data()};
 
-  // Each thread owns one contiguous window and adds every voice that sounds in it, in the same
-  // order as a single pass would, so the result does not depend on the number of threads.
-  auto render_window = [&](int64_t begin, int64_t end) {
-    for (int n = 0; n < instrument_count; ++n) {
-      const Instrument instrument = static_cast<Instrument>(n);
-      if (muted[n]) continue;
-      const std::vector<Note>& notes = score[n];
-      for (size_t k = 0; k < notes.size(); ++k) {
-        const uint32_t seed = static_cast<uint32_t>(n * 1000003 + k * 7919 + 17);
-        render_note(instrument, notes[k], seed, buses, begin, end);
+  // The timeline is cut into windows that threads take in turn; each adds every voice that sounds
+  // in its window, in the same order as a single pass would, so the result does not depend on
+  // the number of threads.
+  threads = std::max(1, threads);
+  const int64_t windows = threads == 1 ? 1 : 8 * threads;
+  std::atomic<int64_t> next_window{0};
+  auto render_windows = [&] {
+    for (int64_t w; (w = next_window++) < windows;) {
+      const int64_t begin = samples * w / windows, end = samples * (w + 1) / windows;
+      for (int n = 0; n < instrument_count; ++n) {
+        const Instrument instrument = static_cast<Instrument>(n);
+        if (muted[n]) continue;
+        const std::vector<Note>& notes = score[n];
+        for (size_t k = 0; k < notes.size(); ++k) {
+          const uint32_t seed = static_cast<uint32_t>(n * 1000003 + k * 7919 + 17);
+          render_note(instrument, notes[k], seed, buses, begin, end);
+        }
       }
     }
   };
-  threads = std::max(1, threads);
   std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back(render_window, samples * t / threads, samples * (t + 1) / threads);
-  }
+  for (int t = 1; t < threads; ++t) pool.emplace_back(render_windows);
+  render_windows();
   for (std::thread& t : pool) t.join();
 
-  // Dotted-eighth ping-pong, then the reverb (one side per thread).
+  // The drums' peaks are rounded off above 0.5 (the master's gain brings the mix down by about
+  // 2 dB), then they join the beat bus.
+  for (int64_t i = 0; i < samples; ++i) {
+    out.left[i] += soft_limit(drum_left[i], 0.5f, 0.8f);
+    out.right[i] += soft_limit(drum_right[i], 0.5f, 0.8f);
+  }
+  std::thread right_filter([&] { run_beat_bus(out.right.data(), samples, automation); });
+  run_beat_bus(out.left.data(), samples, automation);
+  right_filter.join();
+  for (int64_t i = 0; i < samples; ++i) {
+    out.left[i] += fx_left[i];
+    out.right[i] += fx_right[i];
+  }
+
+  // Dotted-eighth ping-pong, then the reverb (one side per thread), its decay following the
+  // sections: short under the beat, long in the open passages.
   const size_t echo_delay = static_cast<size_t>(std::llround(3 * seconds_per_step * sample_rate));
   run_ping_pong(echo_send.data(), samples, echo_delay, 0.42f, 3500.0, 0.6f, 0.25f, out.left.data(),
                 out.right.data(), reverb_send.data());
+  std::vector<float> room(automation.size());
+  for (size_t b = 0; b < automation.size(); ++b) room[b] = automation[b].room;
   const size_t predelay = sample_rate * 25 / 1000;
   const float reverb_wet = 3.0f;  // the return sits about 9 dB below its send
   std::thread right_side([&] {
-    run_reverb_side(reverb_send.data(), samples, 1, 0.86f, 0.45f, predelay, reverb_wet,
-                    out.right.data());
+    run_reverb_side(reverb_send.data(), samples, 1, room.data(), automation_block, 0.45f, predelay,
+                    reverb_wet, out.right.data());
   });
-  run_reverb_side(reverb_send.data(), samples, 0, 0.86f, 0.45f, predelay, reverb_wet,
-                  out.left.data());
+  run_reverb_side(reverb_send.data(), samples, 0, room.data(), automation_block, 0.45f, predelay,
+                  reverb_wet, out.left.data());
   right_side.join();
 
   for (int64_t i = 0; i < samples; ++i) {

@@ -4,8 +4,6 @@
 // lines mark the scene boundaries of the timeline, small ticks every pattern (960/139 s).
 //
 //   music_picture IN.mp3 OUT.png [--from SECONDS] [--to SECONDS] [--width PIXELS]
-#include <mpg123.h>
-
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -15,6 +13,7 @@
 #include <numbers>
 #include <vector>
 
+#include "analysis.h"
 #include "dsp.h"
 #include "host/timeline.h"
 #include "loudness.h"
@@ -28,63 +27,6 @@ constexpr int loudness_height = 200;
 constexpr int gap = 6;
 constexpr double low_hz = 30.0, high_hz = 18000.0;
 constexpr double top_lufs = -4.0, bottom_lufs = -44.0;
-
-struct Audio {
-  std::vector<float> left, right;
-  long rate = 0;
-};
-
-bool decode(const char* path, Audio& audio) {
-  mpg123_init();
-  int err = 0;
-  mpg123_handle* mh = mpg123_new(nullptr, &err);
-  if (!mh) return false;
-  mpg123_param(mh, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
-  mpg123_format_none(mh);
-  mpg123_format(mh, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16);
-  if (mpg123_open(mh, path) != MPG123_OK) {
-    mpg123_delete(mh);
-    return false;
-  }
-  int channels = 0, encoding = 0;
-  mpg123_getformat(mh, &audio.rate, &channels, &encoding);
-  std::vector<unsigned char> buffer(1 << 16);
-  for (;;) {
-    size_t done = 0;
-    const int r = mpg123_read(mh, buffer.data(), buffer.size(), &done);
-    const int16_t* s = reinterpret_cast<const int16_t*>(buffer.data());
-    for (size_t i = 0; i + 1 < done / 2; i += 2) {
-      audio.left.push_back(s[i] / 32768.0f);
-      audio.right.push_back(s[i + 1] / 32768.0f);
-    }
-    if (r == MPG123_DONE) break;
-    if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;
-  }
-  mpg123_close(mh);
-  mpg123_delete(mh);
-  return !audio.left.empty();
-}
-
-void fft(std::vector<std::complex<double>>& a) {
-  const size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> w = std::polar(1.0, -2.0 * std::numbers::pi / len);
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> wk = 1.0;
-      for (size_t k = 0; k < len / 2; ++k, wk *= w) {
-        const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wk;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-      }
-    }
-  }
-}
 
 // Black, blue, purple, red, orange, yellow, white for 0..1.
 void heat(double v, unsigned char* px) {
@@ -125,8 +67,8 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--to")) to = std::atof(argv[i + 1]);
     if (!std::strcmp(argv[i], "--width")) width = std::atoi(argv[i + 1]);
   }
-  Audio audio;
-  if (!decode(argv[1], audio)) {
+  const Audio audio = decode_mp3(argv[1]);
+  if (!audio.ok) {
     std::fprintf(stderr, "music_picture: cannot decode %s\n", argv[1]);
     return 1;
   }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <set>
@@ -116,27 +118,95 @@ TEST(Arrangement, NotesAreWellFormedAndEndWithTheFade) {
   EXPECT_GT(full_score()[bass].size(), 1000u);
 }
 
-// Everything pitched is in A minor (natural, plus G sharp in the E major chords); the lead
-// keeps to the natural minor and plays one note at a time.
+// Everything pitched is in A minor (natural, plus the G sharp of the E major chord, the
+// harmonic-minor dominant); a G sharp sounds only while that chord does, and the lead plays one
+// note at a time.
 TEST(Arrangement, PitchesStayInTheKey) {
   constexpr bool a_minor[12] = {true,  false, true, false, true,  true,   // C . D . E F
                                 false, true,  true, true,  false, true};  // . G G# A . B
-  for (Instrument i : {bass, pad, stab, arp, lead, bell}) {
+  for (Instrument i : {bass, pad, stab, arp, ratchet, lead, lead_double, bell}) {
     for (const Note& n : full_score()[i]) {
       const int pitch_class = static_cast<int>(n.pitch) % 12;
       ASSERT_EQ(n.pitch, std::floor(n.pitch));
       EXPECT_TRUE(a_minor[pitch_class])
           << instrument_name(i) << " " << n.pitch << " at pattern " << n.step / 64;
-      if (i == lead) {
-        EXPECT_NE(pitch_class, 8) << "G sharp in the melody at " << n.step / 64;
+      if (pitch_class == 8) {
+        EXPECT_EQ(chord_at(n.step / 64).tones[0] % 12, 8)
+            << "G sharp without the E major chord: " << instrument_name(i) << " at pattern "
+            << n.step / 64;
       }
     }
   }
   const std::vector<Note>& melody = full_score()[lead];
   for (size_t k = 1; k < melody.size(); ++k) {
-    EXPECT_LE(melody[k - 1].step + melody[k - 1].length, melody[k].step)
+    EXPECT_LE(melody[k - 1].step + melody[k - 1].length, melody[k].step + 1e-9)
         << "overlap at pattern " << melody[k].step / 64;
   }
+}
+
+bool chord_tone(const Chord& chord, int pitch) {
+  if ((pitch - chord.root) % 12 == 0) return true;
+  for (int t : chord.tones) {
+    if ((pitch - t) % 12 == 0) return true;
+  }
+  return false;
+}
+
+// The lead and its harmony sit on the harmony: every note they start on the first beat of a bar
+// is a tone of that bar's chord.
+TEST(Arrangement, LeadStartsEachBarOnAChordTone) {
+  for (Instrument i : {lead, lead_double}) {
+    int checked = 0;
+    for (const Note& n : full_score()[i]) {
+      if (std::fmod(n.step, 16.0) != 0.0) continue;
+      ++checked;
+      EXPECT_TRUE(chord_tone(chord_at(n.step / 64), static_cast<int>(n.pitch)))
+          << instrument_name(i) << " " << n.pitch << " at pattern " << n.step / 64;
+    }
+    EXPECT_GT(checked, 20) << instrument_name(i);
+  }
+}
+
+// The hook develops instead of repeating: the lead's two-pattern phrases (pitches and rhythm
+// relative to their start) come in at least seven forms, none played more than twice, and the
+// last note of the piece is a long A.
+TEST(Arrangement, HookDevelopsAndEndsOnA) {
+  std::map<std::vector<std::array<double, 3>>, int> phrases;
+  std::map<int64_t, std::vector<std::array<double, 3>>> by_start;
+  for (const Note& n : full_score()[lead]) {
+    const int64_t start = static_cast<int64_t>(n.step / 128) * 128;
+    by_start[start].push_back({n.step - start, n.length, n.pitch});
+  }
+  for (const auto& [start, phrase] : by_start) ++phrases[phrase];
+  EXPECT_GE(phrases.size(), 7u);
+  for (const auto& [phrase, count] : phrases) {
+    EXPECT_LE(count, 2) << "a phrase of " << phrase.size() << " notes";
+  }
+  const Note& last = full_score()[lead].back();
+  EXPECT_EQ(static_cast<int>(last.pitch) % 12, 9);
+  EXPECT_GE(last.length, 16.0);
+  EXPECT_EQ(chord_at(53.9).root % 12, 9) << "the last chord is A minor";
+}
+
+// The harmony moves: no eight-bar progression covers more than 30 % of the patterns, and
+// the E major dominant sounds in at least a third of them, so the track cadences in A minor.
+TEST(Arrangement, NoSingleLoopAndCadencesOnE) {
+  std::map<std::vector<int>, int> progressions;
+  int with_dominant = 0, patterns = 0;
+  for (int p = 0; p + 2 <= 54; p += 2) {
+    std::vector<int> roots;
+    bool dominant = false;
+    for (int bar = 0; bar < 8; ++bar) {
+      const Chord c = chord_at(p + bar / 4.0);
+      roots.push_back(c.root * 1000 + c.tones[0]);
+      dominant = dominant || c.tones[0] % 12 == 8;
+    }
+    ++progressions[roots];
+    with_dominant += dominant ? 2 : 0;
+    patterns += 2;
+  }
+  for (const auto& [roots, count] : progressions) EXPECT_LE(2 * count, 0.3 * patterns);
+  EXPECT_GE(3 * with_dominant, patterns);
 }
 
 // A shorter score is the start of the full one.

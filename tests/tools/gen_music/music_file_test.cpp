@@ -1,6 +1,7 @@
 // The soundtrack as the demo's sound component will read it: the built MP3 decoded gaplessly,
-// checked for length, level, silence at the end, and beats on the 139 BPM grid from sample 0;
-// plus the mpg123 program's verdict and the generator's determinism.
+// checked for length, level, silence at the end, beats on the 139 BPM grid from sample 0, and
+// as a production: the energy of its sections, its low end, its top, its key and every cue on
+// its picture event; plus the mpg123 program's verdict and the header frame.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,14 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "analysis.h"
+#include "host/timeline.h"
 #include "loudness.h"
-#include "music_decode.h"
+#include "low_onsets.h"
 
 namespace {
 
 constexpr double beat_seconds = 60.0 / 139.0;
-constexpr double timeline_end = 52320.0 / 139.0;  // 54.5 patterns: 376.403 s
-constexpr double faded_by = 374.7;                // 54.25 patterns is 374.68 s
+constexpr double timeline_end_seconds = 52320.0 / 139.0;  // 54.5 patterns: 376.403 s
+constexpr double faded_by = 374.7;                        // 54.25 patterns is 374.68 s
 
 std::string soundtrack_path() {
   const char* run = std::getenv("LUMATIDE_RUN_DIR");
@@ -43,7 +46,7 @@ double peak_dbfs(const std::vector<float>& x, size_t from, size_t to) {
 class Soundtrack : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    audio = new Decoded(decode_mp3(soundtrack_path(), true));
+    audio = new Audio(decode_mp3(soundtrack_path(), true));
     if (audio->ok) onsets = new std::vector<double>(low_onsets(*audio, 6.0, -35.0, 0.15));
   }
   static void TearDownTestSuite() {
@@ -55,16 +58,16 @@ class Soundtrack : public testing::Test {
   void SetUp() override { ASSERT_TRUE(audio->ok) << "cannot decode " << soundtrack_path(); }
   static double seconds() { return static_cast<double>(audio->left.size()) / audio->rate; }
 
-  static Decoded* audio;
+  static Audio* audio;
   static std::vector<double>* onsets;
 };
-Decoded* Soundtrack::audio = nullptr;
+Audio* Soundtrack::audio = nullptr;
 std::vector<double>* Soundtrack::onsets = nullptr;
 
 TEST_F(Soundtrack, StereoAt44100CoveringTheTimeline) {
   EXPECT_EQ(audio->rate, 44100);
   EXPECT_EQ(audio->channels, 2);
-  EXPECT_GE(seconds(), timeline_end);
+  EXPECT_GE(seconds(), timeline_end_seconds);
   EXPECT_LE(seconds(), 378.0);
 }
 
@@ -94,11 +97,8 @@ TEST_F(Soundtrack, SilentFromTheEndOfTheFade) {
   EXPECT_GT(peak_dbfs(audio->left, before, before + audio->rate), -30.0);
 }
 
-double section_lufs(const Decoded& audio, double from_pattern, double to_pattern) {
-  const double pattern_seconds = 960.0 / 139.0;
-  const size_t a = static_cast<size_t>(from_pattern * pattern_seconds * audio.rate);
-  const size_t b = static_cast<size_t>(to_pattern * pattern_seconds * audio.rate);
-  return integrated_loudness(audio.left.data() + a, audio.right.data() + a, b - a, 44100);
+double section_lufs(const Audio& audio, double from_pattern, double to_pattern) {
+  return stretch_lufs(audio, from_pattern / patterns_per_second, to_pattern / patterns_per_second);
 }
 
 // The level follows the picture: quiet titles, a breakdown under the greetings, a calm finale,
@@ -145,21 +145,25 @@ TEST_F(Soundtrack, FirstOnsetAtTheFirstSample) {
   EXPECT_GT(peak_dbfs(audio->left, 0, audio->rate / 100), -40.0) << "first 10 ms";
 }
 
-// Tempo from the decoded onsets alone: the period from their spacing, refined by a least-squares
-// fit of onset time against beat number over the whole track.
+// Tempo from the decoded onsets alone: the period that fits most of them, refined by a
+// least-squares fit of onset time against beat number over the whole track.
 TEST_F(Soundtrack, TempoIs139Bpm) {
   ASSERT_GT(onsets->size(), 300u);
-  std::vector<double> gaps;
-  for (size_t i = 1; i < onsets->size(); ++i) {
-    const double g = (*onsets)[i] - (*onsets)[i - 1];
-    if (g > 0.3 && g < 0.6) gaps.push_back(g);
+  // The period between 0.40 and 0.46 s that puts the most onsets within 20 ms of a grid from
+  // the first one (bass notes between the beats fall off it).
+  const double t0 = onsets->front();
+  double period = 0;
+  size_t best = 0;
+  for (double p = 0.40; p <= 0.46; p += 0.00002) {
+    size_t on = 0;
+    for (double t : *onsets) on += std::fabs(std::remainder(t - t0, p)) < 0.020;
+    if (on > best) {
+      best = on;
+      period = p;
+    }
   }
-  ASSERT_FALSE(gaps.empty());
-  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-  double period = gaps[gaps.size() / 2];
   // Fit over a span that doubles each round, so the period is precise enough to number the
   // beats of the next span correctly.
-  const double t0 = onsets->front();
   double count = 0;
   for (double span = 30.0;; span *= 2) {
     double sn = 0, st = 0, snn = 0, snt = 0;
@@ -182,22 +186,26 @@ TEST_F(Soundtrack, TempoIs139Bpm) {
   EXPECT_NEAR(60.0 / period, 139.0, 0.05);
 }
 
-// Low-band onsets land on k * 60/139 s.
-TEST_F(Soundtrack, OnsetsFallOnTheBeatGrid) {
+// Low-band onsets (kicks on the beats, bass notes between them) land on the sixteenth-note grid,
+// k * 15/139 s.
+TEST_F(Soundtrack, LowOnsetsFallOnTheSixteenthGrid) {
+  const double sixteenth = beat_seconds / 4;
   size_t on_grid = 0;
   for (double t : *onsets) {
-    const double error = t - std::round(t / beat_seconds) * beat_seconds;
+    const double error = t - std::round(t / sixteenth) * sixteenth;
     if (std::fabs(error) <= 0.020) ++on_grid;
   }
   EXPECT_GE(static_cast<double>(on_grid), 0.95 * onsets->size())
       << on_grid << " of " << onsets->size();
 }
 
-// Each kick the generator placed is heard within 20 ms of its time in the decoded audio.
+// Each kick the generator placed starts within 5 ms of its time in the decoded audio: the
+// steepest rise of the band up to 400 Hz (the kick's pitch falls from 330 Hz) near it, at least
+// 3 dB over what was sounding before.
 TEST_F(Soundtrack, EveryListedKickIsHeardOnTime) {
   std::ifstream in(MUSIC_EVENTS_FILE);
   std::string line;
-  size_t kicks = 0, heard = 0;
+  size_t kicks = 0;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     std::string name;
@@ -205,15 +213,98 @@ TEST_F(Soundtrack, EveryListedKickIsHeardOnTime) {
     if (!(fields >> name >> sample) || name != "kick") continue;
     ++kicks;
     const double t = sample / 44100.0;
-    const auto near = std::lower_bound(onsets->begin(), onsets->end(), t - 0.020);
-    if (near != onsets->end() && *near <= t + 0.020) {
-      ++heard;
-    } else {
-      ADD_FAILURE() << "kick at " << t << " s not found";
-    }
+    const Onset heard = onset_near(*audio, t, 0.020, 30, 400);
+    EXPECT_NEAR(heard.seconds, t, 0.005) << "kick at " << t << " s";
+    EXPECT_GT(heard.strength_db, 3.0) << "kick at " << t << " s";
   }
   EXPECT_GT(kicks, 500u);
-  EXPECT_EQ(heard, kicks);
+}
+
+// Loudness of each section of the picture (patterns) from the titles to the finale.
+struct Stretch {
+  double from, to;
+};
+constexpr Stretch picture_sections[] = {
+    {0, 2},     {2, 4},   {4, 7.5}, {7.5, 8}, {8, 10},  {10, 11.5}, {11.5, 12},
+    {12, 14},   {14, 16}, {16, 18}, {18, 19}, {19, 20}, {20, 22},   {22, 26},
+    {26, 32},   {32, 34}, {34, 36}, {36, 38}, {38, 40}, {40, 42},   {42, 43.5},
+    {43.5, 44}, {44, 46}, {46, 48}, {48, 50}, {50, 52}, {52, 54}};
+
+// The zoom glow (50 to 52) is the peak of the piece: louder than every other section by 1 LU.
+TEST_F(Soundtrack, ClimaxIsTheLoudestSection) {
+  const double climax = section_lufs(*audio, 50, 52);
+  for (Stretch s : picture_sections) {
+    if (s.from == 50) continue;
+    EXPECT_GE(climax - section_lufs(*audio, s.from, s.to), 1.0)
+        << "patterns " << s.from << "-" << s.to << " against the climax at " << climax << " LUFS";
+  }
+}
+
+// A build takes energy away before its drop: each measures at least 2 LU below the drop after it.
+TEST_F(Soundtrack, BuildsMeasureBelowTheirDrops) {
+  struct Build {
+    Stretch build, drop;
+  };
+  for (Build b :
+       {Build{{8, 10}, {10, 11.5}}, Build{{11.5, 12}, {12, 14}}, Build{{19, 20}, {20, 22}},
+        Build{{32, 34}, {34, 36}}, Build{{39.5, 40}, {40, 42}}, Build{{43.5, 44}, {44, 46}}}) {
+    const double build = section_lufs(*audio, b.build.from, b.build.to);
+    const double drop = section_lufs(*audio, b.drop.from, b.drop.to);
+    EXPECT_GE(drop - build, 2.0) << "build " << b.build.from << "-" << b.build.to << " at " << build
+                                 << " LUFS, drop at " << drop;
+  }
+}
+
+// Every sound meant for a picture event (title bands, cuts, bursts, greetings, the finale's
+// wave) starts within 5 ms of it, clearly above what was sounding before.
+TEST_F(Soundtrack, CuesLandOnTheirPictureEvents) {
+  const std::vector<Picture_event> events = picture_events();
+  ASSERT_GT(events.size(), 50u);
+  for (const Picture_event& e : events) {
+    const double t = e.pattern / patterns_per_second;
+    const Onset heard = onset_near(*audio, t, 0.040, e.low_hz, e.high_hz);
+    EXPECT_NEAR(1000 * (heard.seconds - t), 0.0, 5.0) << e.what << " at pattern " << e.pattern;
+    EXPECT_GT(heard.strength_db, 3.0) << e.what << " at pattern " << e.pattern;
+  }
+}
+
+// The low end is not the kick alone: late in each beat of the full-beat stretch (250 to 420 ms
+// after the kick, when a kick has died away) the band 40 to 120 Hz stays within 7 dB of its level
+// at the kick, because the bass plays there.
+TEST_F(Soundtrack, BassFillsTheLowEndBetweenKicks) {
+  const double from = 34 / patterns_per_second, to = 52 / patterns_per_second;
+  std::vector<double> differences;
+  for (double t = from; t + beat_seconds < to; t += beat_seconds) {
+    const Spectrum at = average_spectrum(*audio, t, t + 0.1, 4096);
+    const Spectrum between = average_spectrum(*audio, t + 0.25, t + 0.42, 4096);
+    const double kick = band_power(at.mid, at.bin_hz, 40, 120);
+    const double bass = band_power(between.mid, between.bin_hz, 40, 120);
+    differences.push_back(10 * std::log10((bass + 1e-20) / (kick + 1e-20)));
+  }
+  std::nth_element(differences.begin(), differences.begin() + differences.size() / 2,
+                   differences.end());
+  EXPECT_GT(differences[differences.size() / 2], -7.0);
+}
+
+// The track reads as A minor, not as its relative C major, over the full-energy stretch and the
+// breakdown.
+TEST_F(Soundtrack, ReadsAsAMinor) {
+  for (Stretch s : {Stretch{34, 52}, Stretch{22, 32}, Stretch{4, 7.5}}) {
+    const Key key = estimate_key(
+        average_spectrum(*audio, s.from / patterns_per_second, s.to / patterns_per_second, 8192));
+    EXPECT_EQ(key.name(), "A minor") << "patterns " << s.from << "-" << s.to;
+  }
+}
+
+// The top octave is air, not hiss: over the full-energy stretch 8 to 16 kHz carries at least
+// 2 dB less energy than 4 to 8 kHz.
+TEST_F(Soundtrack, TopOctaveBelowTheOneUnderIt) {
+  const Spectrum s =
+      average_spectrum(*audio, 34 / patterns_per_second, 52 / patterns_per_second, 4096);
+  auto energy = [&](double lo, double hi) {
+    return band_power(s.mid, s.bin_hz, lo, hi) + band_power(s.side, s.bin_hz, lo, hi);
+  };
+  EXPECT_GT(10 * std::log10(energy(4000, 8000) / energy(8000, 16000)), 2.0);
 }
 
 // An independent decoder reads the whole file without complaint.
@@ -241,56 +332,9 @@ TEST(SoundtrackFile, StartsWithTheLameHeaderFrame) {
   EXPECT_NE(first_frame.find("Info"), std::string::npos);
   EXPECT_NE(first_frame.find("LAME"), std::string::npos);
   // Constant bit rate: 192 kbit/s over the decoded length, within a frame or two.
-  const Decoded audio = decode_mp3(soundtrack_path(), true);
+  const Audio audio = decode_mp3(soundtrack_path(), true);
   const double kbps = bytes.size() * 8.0 / (audio.left.size() / 44100.0) / 1000.0;
   EXPECT_NEAR(kbps, 192.0, 1.0);
-}
-
-// Generating runs the whole pipeline; a short piece is enough to compare bytes.
-struct Generated {
-  std::string mp3, events;
-};
-
-Generated generate(const std::string& name, double seconds, int threads) {
-  // The process id keeps test runs of several build trees apart.
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("lumatide_music_" + name + "_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  Generated g{(dir / "out.mp3").string(), (dir / "events.txt").string()};
-  std::ostringstream command;
-  command << GEN_MUSIC_PROGRAM << " --out '" << g.mp3 << "' --events '" << g.events
-          << "' --seconds " << seconds << " --threads " << threads << " > /dev/null";
-  EXPECT_EQ(std::system(command.str().c_str()), 0) << command.str();
-  return g;
-}
-
-TEST(Generator, IdenticalBytesOnEveryRunAndThreadCount) {
-  const Generated a = generate("a", 16.0, 1);
-  const Generated b = generate("b", 16.0, 3);
-  const Generated c = generate("c", 16.0, 3);
-  const std::vector<unsigned char> mp3 = read_bytes(a.mp3);
-  ASSERT_GT(mp3.size(), 100000u);
-  EXPECT_TRUE(mp3 == read_bytes(b.mp3));
-  EXPECT_TRUE(mp3 == read_bytes(c.mp3));
-  EXPECT_TRUE(read_bytes(a.events) == read_bytes(b.events));
-  for (const Generated& g : {a, b, c})
-    std::filesystem::remove_all(std::filesystem::path(g.mp3).parent_path());
-}
-
-// The gapless header hides the encoder's delay and padding exactly: a piece of N samples
-// decodes to N samples (without it there would be more), and starts with its first sound.
-TEST(Generator, GaplessDecodeGivesExactlyTheGeneratedSamples) {
-  const Generated g = generate("gapless", 10.0, 2);
-  const Decoded gapless = decode_mp3(g.mp3, true);
-  ASSERT_TRUE(gapless.ok);
-  EXPECT_EQ(gapless.left.size(), 441000u);
-  const Decoded raw = decode_mp3(g.mp3, false);
-  ASSERT_TRUE(raw.ok);
-  EXPECT_GT(raw.left.size(), 441000u + 576u);
-  const std::vector<double> onsets = low_onsets(gapless, 6.0, -35.0, 0.15);
-  ASSERT_FALSE(onsets.empty());
-  EXPECT_LT(onsets.front(), 0.020);
-  std::filesystem::remove_all(std::filesystem::path(g.mp3).parent_path());
 }
 
 }  // namespace

@@ -1,47 +1,10 @@
-#include "music_decode.h"
-
-#include <mpg123.h>
+#include "low_onsets.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <numbers>
 
-Decoded decode_mp3(const std::string& path, bool gapless) {
-  Decoded d;
-  mpg123_init();
-  int err = 0;
-  mpg123_handle* mh = mpg123_new(nullptr, &err);
-  if (!mh) return d;
-  mpg123_param(mh, MPG123_FLAGS, (gapless ? MPG123_GAPLESS : 0) | MPG123_QUIET, 0);
-  if (!gapless) mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
-  mpg123_format_none(mh);
-  mpg123_format(mh, 44100, MPG123_STEREO | MPG123_MONO, MPG123_ENC_SIGNED_16);
-  if (mpg123_open(mh, path.c_str()) != MPG123_OK) {
-    mpg123_delete(mh);
-    return d;
-  }
-  int encoding = 0;
-  mpg123_getformat(mh, &d.rate, &d.channels, &encoding);
-  std::vector<unsigned char> buffer(1 << 16);
-  int r = MPG123_OK;
-  while (r == MPG123_OK || r == MPG123_NEW_FORMAT) {
-    size_t done = 0;
-    r = mpg123_read(mh, buffer.data(), buffer.size(), &done);
-    const int16_t* s = reinterpret_cast<const int16_t*>(buffer.data());
-    const size_t values = done / 2;
-    for (size_t i = 0; i + d.channels <= values; i += d.channels) {
-      d.left.push_back(s[i] / 32768.0f);
-      d.right.push_back(s[i + d.channels - 1] / 32768.0f);
-    }
-  }
-  d.ok = r == MPG123_DONE;
-  mpg123_close(mh);
-  mpg123_delete(mh);
-  return d;
-}
-
-std::vector<double> low_onsets(const Decoded& audio, double rise_db, double floor_db,
+std::vector<double> low_onsets(const Audio& audio, double rise_db, double floor_db,
                                double separation) {
   // Two cascaded Butterworth low passes at 200 Hz.
   const double w = std::tan(std::numbers::pi * 200.0 / audio.rate);

@@ -1,0 +1,331 @@
+// music_report: measures a soundtrack from its audio alone and prints the tables of
+// docs/music.md (Markdown): the whole file's levels, per section of the picture the loudness,
+// onset density, side against mid, key and octave-band balance; from solo renders of the
+// instruments (gen_music --stems DIR) each part's level and the bass's harmonics; and the offset
+// of every cue from the picture event it belongs to.
+//
+//   music_report TRACK.mp3 [--stems DIR]
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "analysis.h"
+#include "host/timeline.h"
+#include "loudness.h"
+
+namespace {
+
+// The sections of the picture (demo_time patterns) and what it shows there.
+struct Section {
+  double from, to;
+  const char* picture;
+};
+
+constexpr Section sections[] = {
+    {0, 2, "titles"},
+    {2, 4, "the drop"},
+    {4, 7.5, "captions"},
+    {7.5, 8, "fade to black"},
+    {8, 10, "cube shell: build"},
+    {10, 11.5, "frame tunnel"},
+    {11.5, 12, "lead-in"},
+    {12, 14, "fog lattice: cut"},
+    {14, 16, "spiked mesh"},
+    {16, 18, "icosahedron"},
+    {18, 19, "depth warp"},
+    {19, 20, "depth warp: build"},
+    {20, 22, "exploding mesh: white flash"},
+    {22, 26, "greetings: breakdown"},
+    {26, 32, "greetings: names"},
+    {32, 34, "crossfade: build"},
+    {34, 36, "glow tumble: cut"},
+    {36, 38, "wobble backdrop"},
+    {38, 40, "tube"},
+    {40, 42, "frame corridor"},
+    {42, 43.5, "needle swarm"},
+    {43.5, 44, "lead-in"},
+    {44, 46, "jelly blob: cut"},
+    {46, 48, "jelly blob"},
+    {48, 50, "cube swarm"},
+    {50, 52, "zoom glow"},
+    {52, 54, "finale"},
+};
+
+constexpr double octave_centres[] = {31.5, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
+
+double seconds_of(double pattern) {
+  return pattern / patterns_per_second;
+}
+
+double db(double ratio) {
+  return 10.0 * std::log10(std::max(ratio, 1e-30));
+}
+
+// Loudness range after EBU Tech 3342: the spread between the 10th and 95th percentiles of the
+// short-term loudness, gated at -70 LUFS and 20 LU below the gated mean.
+double loudness_range(const Audio& a) {
+  const size_t hop = static_cast<size_t>(a.rate / 10);
+  const std::vector<double> st = short_term_loudness(a.left.data(), a.right.data(), a.left.size(),
+                                                     static_cast<int>(a.rate), hop);
+  std::vector<double> kept;
+  double energy = 0;
+  for (size_t i = 30; i < st.size(); ++i) {  // full 3 s windows only
+    if (st[i] > -70) {
+      kept.push_back(st[i]);
+      energy += std::pow(10.0, st[i] / 10.0);
+    }
+  }
+  if (kept.empty()) return 0;
+  const double gate = 10.0 * std::log10(energy / kept.size()) - 20.0;
+  std::vector<double> v;
+  for (double l : kept) {
+    if (l > gate) v.push_back(l);
+  }
+  std::sort(v.begin(), v.end());
+  return v[static_cast<size_t>(0.95 * (v.size() - 1))] -
+         v[static_cast<size_t>(0.10 * (v.size() - 1))];
+}
+
+// Pearson correlation of left and right below `cutoff` Hz (0: the full band), from the spectrum.
+double correlation(const Spectrum& s, double cutoff) {
+  const double high = cutoff > 0 ? cutoff : 1e9;
+  const double m = band_power(s.mid, s.bin_hz, 20, high),
+               d = band_power(s.side, s.bin_hz, 20, high);
+  return (m - d) / (m + d);
+}
+
+void whole_file(const Audio& a) {
+  const size_t n = a.left.size();
+  const double lufs = stretch_lufs(a, 0, a.seconds());
+  const double tp =
+      20 * std::log10(std::max(true_peak(a.left.data(), n), true_peak(a.right.data(), n)));
+  float peak = 0;
+  double dc_l = 0, dc_r = 0;
+  for (size_t i = 0; i < n; ++i) {
+    peak = std::max({peak, std::fabs(a.left[i]), std::fabs(a.right[i])});
+    dc_l += a.left[i];
+    dc_r += a.right[i];
+  }
+  const Spectrum s = average_spectrum(a, 0, a.seconds(), 8192);
+  std::printf("#### The whole file\n\n| | |\n|---|---|\n");
+  std::printf("| length | %zu samples (%.3f s) at %ld Hz |\n", n, a.seconds(), a.rate);
+  std::printf("| integrated loudness | %.1f LUFS |\n", lufs);
+  std::printf("| loudness range (EBU Tech 3342) | %.1f LU |\n", loudness_range(a));
+  std::printf("| true peak, sample peak | %.1f dBTP, %.1f dBFS |\n", tp, 20 * std::log10(peak));
+  std::printf("| peak to loudness ratio | %.1f dB |\n", tp - lufs);
+  std::printf("| DC, left and right | %.1e, %.1e |\n", dc_l / n, dc_r / n);
+  std::printf("| left-right correlation: whole band, below 120 Hz | %.2f, %.3f |\n",
+              correlation(s, 0), correlation(s, 120));
+}
+
+// Each section's spectrum, taken once for the section and band tables.
+std::vector<Spectrum> section_spectra(const Audio& a) {
+  std::vector<Spectrum> spectra;
+  for (const Section& sec : sections) {
+    spectra.push_back(average_spectrum(a, seconds_of(sec.from), seconds_of(sec.to), 8192));
+  }
+  return spectra;
+}
+
+size_t count_between(const std::vector<double>& times, double from, double to) {
+  return static_cast<size_t>(std::lower_bound(times.begin(), times.end(), to) -
+                             std::lower_bound(times.begin(), times.end(), from));
+}
+
+void section_table(const Audio& a, const std::vector<Spectrum>& spectra) {
+  const std::vector<double> all_onsets = onsets(a);
+  std::printf(
+      "\n#### Sections: loudness, onsets, side against mid (dB) per band, key (correlation)\n\n"
+      "| patterns | picture | LUFS | onsets/s | side/mid <120 Hz | 120-2k | 2k-8k | >8k | key |\n"
+      "|---|---|---|---|---|---|---|---|---|\n");
+  for (size_t i = 0; i < std::size(sections); ++i) {
+    const Section& sec = sections[i];
+    const Spectrum& s = spectra[i];
+    const double from = seconds_of(sec.from), to = seconds_of(sec.to);
+    auto side_mid = [&](double lo, double hi) {
+      return db(band_power(s.side, s.bin_hz, lo, hi) / band_power(s.mid, s.bin_hz, lo, hi));
+    };
+    const Key key = estimate_key(s);
+    std::printf("| %g-%g | %s | %.1f | %.1f | %.0f | %.0f | %.0f | %.0f | %s (%.2f) |\n", sec.from,
+                sec.to, sec.picture, stretch_lufs(a, from, to),
+                static_cast<double>(count_between(all_onsets, from, to)) / (to - from),
+                side_mid(20, 120), side_mid(120, 2000), side_mid(2000, 8000), side_mid(8000, 20000),
+                key.name().c_str(), key.correlation);
+  }
+}
+
+void band_table(const std::vector<Spectrum>& spectra) {
+  std::printf("\n#### Octave bands: energy against the section's total (dB)\n\n| patterns |");
+  for (double c : octave_centres) {
+    if (c < 1000) {
+      std::printf(" %g |", c);
+    } else {
+      std::printf(" %gk |", c / 1000);
+    }
+  }
+  std::printf("\n|---|");
+  for (size_t i = 0; i < std::size(octave_centres); ++i) std::printf("---|");
+  std::printf("\n");
+  for (size_t i = 0; i < std::size(sections); ++i) {
+    const Spectrum& s = spectra[i];
+    auto energy = [&](double lo, double hi) {
+      return band_power(s.mid, s.bin_hz, lo, hi) + band_power(s.side, s.bin_hz, lo, hi);
+    };
+    const double total = energy(20, 22050);
+    std::printf("| %g-%g |", sections[i].from, sections[i].to);
+    for (double c : octave_centres)
+      std::printf(" %.1f |", db(energy(c / std::sqrt(2.0), c * std::sqrt(2.0)) / total));
+    std::printf("\n");
+  }
+}
+
+// A signal's K-weighted channels, for levels of stretches shorter than a loudness block.
+struct Weighted {
+  std::vector<float> left, right;
+  explicit Weighted(const Audio& a)
+      : left(k_weighted(a.left.data(), a.left.size(), static_cast<int>(a.rate))),
+        right(k_weighted(a.right.data(), a.right.size(), static_cast<int>(a.rate))) {}
+  // K-weighted level in LUFS units of [from, to) samples.
+  double level(size_t from, size_t to) const {
+    double sum = 0;
+    for (size_t i = from; i < to && i < left.size(); ++i) {
+      sum += static_cast<double>(left[i]) * left[i] + static_cast<double>(right[i]) * right[i];
+    }
+    return to > from && sum > 0 ? -0.691 + 10.0 * std::log10(sum / (to - from))
+                                : -std::numeric_limits<double>::infinity();
+  }
+};
+
+double median_of(std::vector<double> v) {
+  if (v.empty()) return -std::numeric_limits<double>::infinity();
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+void stems_table(const Audio& mix, const std::string& dir) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() == ".wav") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  // Each part over the full-energy stretch 34-52, or over the whole track if it does not play
+  // there (the bells, the bursts, the finale's ratchet and sweep).
+  std::printf(
+      "\n#### Parts, from their solo renders\n\n"
+      "| part | over | level against the mix (LU) | hit level (LUFS, 50 ms from each onset) | "
+      "hit against the mix (dB) | peak (dBFS) | 40-120 Hz (dB) |\n"
+      "|---|---|---|---|---|---|---|\n");
+  const Weighted mix_weighted(mix);
+  Audio bass;
+  std::vector<double> mix_sections;
+  for (const Section& sec : sections) {
+    mix_sections.push_back(stretch_lufs(mix, seconds_of(sec.from), seconds_of(sec.to)));
+  }
+  std::vector<int> layers(std::size(sections), 0);
+  std::vector<std::string> names(std::size(sections));
+  for (const auto& path : files) {
+    Audio stem = read_wav(path.string());
+    if (!stem.ok) continue;
+    const std::string name = path.stem().string();
+    for (size_t i = 0; i < std::size(sections); ++i) {
+      const double l = stretch_lufs(stem, seconds_of(sections[i].from), seconds_of(sections[i].to));
+      if (l > mix_sections[i] - 20.0) {
+        ++layers[i];
+        names[i] += (names[i].empty() ? "" : ", ") + name;
+      }
+    }
+    const bool main_stretch = std::isfinite(stretch_lufs(stem, seconds_of(34), seconds_of(52)));
+    const double from = main_stretch ? seconds_of(34) : 0.0;
+    const double to = main_stretch ? seconds_of(52) : stem.seconds();
+    std::vector<double> hits = onsets(stem);
+    hits.erase(hits.begin(), std::lower_bound(hits.begin(), hits.end(), from));
+    hits.erase(std::lower_bound(hits.begin(), hits.end(), to), hits.end());
+    // Each hit's 50 ms alone and against the whole mix at the same moment.
+    const Weighted weighted(stem);
+    std::vector<double> hit_levels, against;
+    for (double t : hits) {
+      const double l = weighted.level(stem.at(t), stem.at(t + 0.05));
+      if (!std::isfinite(l)) continue;
+      hit_levels.push_back(l);
+      against.push_back(l - mix_weighted.level(mix.at(t), mix.at(t + 0.05)));
+    }
+    const Spectrum s = average_spectrum(stem, from, to, 8192);
+    float peak = 0;
+    for (size_t i = stem.at(from); i < stem.at(to); ++i) {
+      peak = std::max({peak, std::fabs(stem.left[i]), std::fabs(stem.right[i])});
+    }
+    char level[16] = "-";
+    if (main_stretch) {
+      std::snprintf(level, sizeof level, "%.1f",
+                    stretch_lufs(stem, from, to) - stretch_lufs(mix, from, to));
+    }
+    std::printf("| %s | %s | %s | %.1f | %.1f | %.1f | %.1f |\n", name.c_str(),
+                main_stretch ? "34-52" : "track", level, median_of(hit_levels), median_of(against),
+                20 * std::log10(std::max(peak, 1e-9f)),
+                db(band_power(s.mid, s.bin_hz, 40, 120) + band_power(s.side, s.bin_hz, 40, 120)));
+    if (name == "bass") bass = std::move(stem);
+  }
+  std::printf(
+      "\n#### Parts sounding within 20 LU of the mix, per section\n\n| patterns | parts | which "
+      "|\n|---|---|---|\n");
+  for (size_t i = 0; i < std::size(sections); ++i) {
+    std::printf("| %g-%g | %d | %s |\n", sections[i].from, sections[i].to, layers[i],
+                names[i].c_str());
+  }
+  if (bass.ok) {
+    std::printf(
+        "\n#### The bass alone: its fundamental against its second harmonic (median of 0.37 s "
+        "frames)\n\n"
+        "| patterns | fundamental | fundamental - 2nd harmonic |\n|---|---|---|\n");
+    for (const Section& sec : sections) {
+      const Harmonics h =
+          fundamental_against_second(bass, seconds_of(sec.from), seconds_of(sec.to));
+      if (h.frames < 2) continue;
+      std::printf("| %g-%g | %.1f Hz | %+.1f dB |\n", sec.from, sec.to, h.fundamental_hz,
+                  h.fundamental_minus_second_db);
+    }
+  }
+}
+
+void cue_table(const Audio& a) {
+  std::printf(
+      "\n#### Cues against their picture events\n\n"
+      "| cue | pattern | picture event (s) | heard (s) | offset (ms) | rise (dB) |\n"
+      "|---|---|---|---|---|---|\n");
+  for (const Picture_event& e : picture_events()) {
+    const double t = seconds_of(e.pattern);
+    const Onset o = onset_near(a, t, 0.040, e.low_hz, e.high_hz);
+    std::printf("| %s | %.4f | %.3f | %.3f | %+.1f | %.0f |\n", e.what.c_str(), e.pattern, t,
+                o.seconds, 1000 * (o.seconds - t), o.strength_db);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: music_report TRACK.mp3 [--stems DIR]\n");
+    return 2;
+  }
+  std::string stems;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--stems")) stems = argv[i + 1];
+  }
+  const Audio audio = read_audio(argv[1]);
+  if (!audio.ok) {
+    std::fprintf(stderr, "music_report: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  whole_file(audio);
+  const std::vector<Spectrum> spectra = section_spectra(audio);
+  section_table(audio, spectra);
+  band_table(spectra);
+  if (!stems.empty()) stems_table(audio, stems);
+  cue_table(audio);
+  return 0;
+}
