@@ -8,8 +8,18 @@
 // Each scene is sampled at evenly spaced times across its whole interval of the timeline;
 // counters give the median, the 90th percentile and the median frame rate; frame/ also gives
 // the median CPU time of the main thread (main_cpu_ms) and of the whole process (all_cpu_ms).
+//
+// The machine is shared and its speed moves 3-5x with CPU steal, whatever the load average
+// says, so frame/ also times a ceiling frame (a clear of colour and depth and glFinish: the
+// driver's fixed cost of a frame, waking its threads) after every scene frame, where the swap
+// would be. Counters: the ceiling's median and 90th percentile (ceiling_ms, ceiling_p90_ms), the
+// scene's median and 90th percentile as multiples of the ceiling's median (x_ceiling,
+// p90_x_ceiling), the load average over the last minute when the row ended (load_1min), and
+// ceiling_quiet: 1 when the ceiling's median stayed within 1.5x of its fastest sample and its
+// 90th percentile within 2.5x (the machine gave the row its usual speed), else 0.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -38,6 +48,24 @@ double sample_time(const TimelineRow& row, int i, int n) {
   return row.lower + (i + 0.5) * (row.upper - row.lower) / n;
 }
 
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The ceiling frame: what any frame costs the driver at the least.
+double ceiling_frame() {
+  const auto start = std::chrono::steady_clock::now();
+  glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClearColor(0, 0, 0, 0);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glPopAttrib();
+  glFinish();
+  return seconds_since(start);
+}
+
+// One frame as the program's loop draws it: the scenes, and the kept frame put back after the
+// swap where the greetings draw over it.
 void host_frame(double t) {
   draw_frame(static_cast<float>(t));
   if (previous_frame_read_after(static_cast<float>(t))) {
@@ -63,6 +91,19 @@ double median_of(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+double p90_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() * 9 / 10];
+}
+
+// One line of the summary printed after the run, per frame/ row.
+struct RowSummary {
+  std::string name;
+  double median_ms, p90_ms, ceiling_ms, load;
+  bool quiet;
+};
+std::vector<RowSummary> summary;
+
 void report(benchmark::State& state, std::vector<double>& times) {
   if (times.empty()) return;
   std::sort(times.begin(), times.end());
@@ -77,18 +118,35 @@ void BM_frame(benchmark::State& state, const TimelineRow& range) {
   // Untimed warm-up: the driver compiles its pipeline variants on first use.
   for (int i = 0; i < 16; ++i) host_frame(sample_time(range, i * n / 16, n));
   glFinish();
-  std::vector<double> times, main_cpu, all_cpu;
+  std::vector<double> times, main_cpu, all_cpu, ceilings;
   int i = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const double cpu_start = thread_cpu_seconds();
-    const double all_start = process_cpu_seconds();
-    host_frame(sample_time(range, i++ % n, n));
+    // The frame in two timed parts, the scenes with the kept frame taken, and the kept frame
+    // put back; the ceiling frame between them, where the swap would be.
+    const double t = sample_time(range, i++ % n, n);
+    const bool kept = previous_frame_read_after(static_cast<float>(t));
+    auto start = std::chrono::steady_clock::now();
+    double cpu_start = thread_cpu_seconds();
+    double all_start = process_cpu_seconds();
+    draw_frame(static_cast<float>(t));
+    if (kept) keep_frame();
     glFinish();
-    main_cpu.push_back(thread_cpu_seconds() - cpu_start);
-    all_cpu.push_back(process_cpu_seconds() - all_start);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = seconds_since(start);
+    double cpu = thread_cpu_seconds() - cpu_start;
+    double all = process_cpu_seconds() - all_start;
+    ceilings.push_back(ceiling_frame());
+    if (kept) {
+      start = std::chrono::steady_clock::now();
+      cpu_start = thread_cpu_seconds();
+      all_start = process_cpu_seconds();
+      restore_frame();
+      glFinish();
+      seconds += seconds_since(start);
+      cpu += thread_cpu_seconds() - cpu_start;
+      all += process_cpu_seconds() - all_start;
+    }
+    main_cpu.push_back(cpu);
+    all_cpu.push_back(all);
     state.SetIterationTime(seconds);
     times.push_back(seconds);
   }
@@ -98,6 +156,27 @@ void BM_frame(benchmark::State& state, const TimelineRow& range) {
   state.counters["main_cpu_ms"] = median_of(main_cpu) * 1e3;
   // All threads together: the rasteriser threads' share is the difference.
   state.counters["all_cpu_ms"] = median_of(all_cpu) * 1e3;
+  const double ceiling = median_of(ceilings), ceiling_p90 = p90_of(ceilings);
+  const double fastest = *std::min_element(ceilings.begin(), ceilings.end());
+  state.counters["ceiling_ms"] = ceiling * 1e3;
+  state.counters["ceiling_p90_ms"] = ceiling_p90 * 1e3;
+  state.counters["x_ceiling"] = median_of(times) / ceiling;
+  state.counters["p90_x_ceiling"] = p90_of(times) / ceiling;
+  state.counters["ceiling_quiet"] = ceiling <= 1.5 * fastest && ceiling_p90 <= 2.5 * fastest;
+  double load[1] = {0};
+  if (getloadavg(load, 1) == 1) state.counters["load_1min"] = load[0];
+  summary.push_back({range.name, median_of(times) * 1e3, p90_of(times) * 1e3, ceiling * 1e3,
+                     load[0], state.counters["ceiling_quiet"] != 0});
+}
+
+void print_summary() {
+  if (summary.empty()) return;
+  printf("\n%-24s %9s %6s %9s %10s %9s %6s %5s\n", "row", "median_ms", "fps", "p90_ms",
+         "ceiling_ms", "x_ceiling", "quiet", "load");
+  for (const RowSummary& row : summary)
+    printf("%-24s %9.2f %6.1f %9.2f %10.3f %9.1f %6s %5.1f\n", row.name.c_str(), row.median_ms,
+           1e3 / row.median_ms, row.p90_ms, row.ceiling_ms, row.median_ms / row.ceiling_ms,
+           row.quiet ? "yes" : "no", row.load);
 }
 
 void BM_ours(benchmark::State& state, const TimelineRow& range) {
@@ -162,6 +241,7 @@ int main(int argc, char** argv) {
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
+  print_summary();
   benchmark::Shutdown();
   return 0;
 }
