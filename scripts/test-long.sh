@@ -4,9 +4,11 @@
 #      AddressSanitizer and UndefinedBehaviorSanitizer, with the NaN check in front of OpenGL;
 #      then single frames against one whole capture at 60 frames per second;
 #   2. the real program's start-up and first seconds under valgrind memcheck;
-#   3. the whole real run under Xvfb with an accelerated clock, 10 times in a row.
-# Run 3 goes on beside run 1 (it follows the wall clock, not the frame count). The texture cases
-# of tests/reliability also run through the sanitizer build.
+#   3. the whole real run under Xvfb with an accelerated clock, 10 times in a row;
+#   4. the whole run of 1 at 60 fps drawn again with the full call sequence instead of the
+#      drawing shortcuts: every frame's checksum the same.
+# Runs 3 and 4 go on beside run 1 (3 follows the wall clock, not the frame count). The texture
+# cases of tests/reliability also run through the sanitizer build.
 #   LUMATIDE_BUILD_DIR       the normal build (default build/; built here if need be)
 #   LUMATIDE_ASAN_BUILD_DIR  the sanitizer build (default build-asan/)
 # Ends with "N passed, M failed"; the status is 0 only when every check passed.
@@ -56,6 +58,13 @@ echo "== 10 accelerated whole runs under Xvfb (in the background)"
 LUMATIDE_E2E_RUNS=10 "$root/tests/e2e/e2e.sh" whole_timeline_accelerated "$build/run" \
   "$build/tests/e2e" >"$logs/accelerated.log" 2>&1 &
 accelerated_pid=$!
+
+# 4 in the background: the whole run at 60 fps with the full call sequence, as checksums of
+# every frame, for the comparison with 1d's whole run (drawn with the drawing shortcuts).
+echo "== whole run at 60 fps with the full call sequence (in the background)"
+LUMATIDE_FULL_CALLS=1 "$build/run/lumatide_render" --quiet --jobs 1 --fps 60 --checksums \
+  --frames 0 54.5 --out "$logs/whole-60-full-calls.txt" >"$logs/whole-60-full-calls.log" 2>&1 &
+full_calls_pid=$!
 
 # 1. Sanitizers and the NaN check in one continuous run at 60 frames per second. Leaks and
 # reports inside Mesa's driver are suppressed by library name only (reliability/*.supp).
@@ -142,6 +151,16 @@ if "$root/tests/reliability/valgrind_startup.sh" "$build/run" "$build/tests/e2e"
   pass "valgrind: $(tail -n 1 "$logs/valgrind.log") ($(elapsed))"
 else
   fail "valgrind" "$logs/valgrind.log" "$logs/valgrind.txt"
+fi
+
+# 4. The drawing shortcuts leave every frame's bytes as the full call sequence draws them.
+if wait "$full_calls_pid" && [ -s "$logs/whole-60.txt" ] &&
+  cmp -s "$logs/whole-60.txt" "$logs/whole-60-full-calls.txt"; then
+  pass "drawing shortcuts: all $(wc -l <"$logs/whole-60.txt") frames at 60 fps as the full call sequence draws them ($(elapsed))"
+else
+  diff "$logs/whole-60.txt" "$logs/whole-60-full-calls.txt" | head -n 20 >"$logs/shortcuts.diff"
+  fail "drawing shortcuts: frames differ from the full call sequence (or a run failed)" \
+    "$logs/shortcuts.diff" "$logs/whole-60-full-calls.log" "$logs/whole-60.log"
 fi
 
 wait "$accelerated_pid"

@@ -18,6 +18,7 @@
 #include "assets/generators.h"
 #include "assets/textures.h"
 #include "toolkit/gl_state.h"
+#include "toolkit/shortcuts.h"
 
 namespace {
 
@@ -31,6 +32,18 @@ void load_screen_matrices() {
   gluOrtho2D(0, 1, 1, 0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
+}
+
+// Whether an untextured, unlit quad of colour (grey, grey, grey) added onto the picture changes
+// no colour byte: llvmpipe rounds the colour to 8 bits to nearest (measured: the first grey that
+// adds anything is 0.50025 / 255), so below 0.49 / 255 it adds 0, unless fog mixes in a colour
+// of its own.
+bool adds_nothing(float grey) {
+  if (!(double(grey) * 255 < 0.49)) return false;
+  if (!glIsEnabled(GL_FOG)) return true;
+  GLfloat fog[4];
+  glGetFloatv(GL_FOG_COLOR, fog);
+  return fog[0] == 0 && fog[1] == 0 && fog[2] == 0;
 }
 
 void set_nearest_filters() {
@@ -127,7 +140,7 @@ void draw_flash(float t, float rate, float amount) {
   const float phase = float(rate * fmodl(t + 1000.0L, period));
   const float grey = float(std::pow(1.0 - phase, 5) * amount);
   glColor3f(grey, grey, grey);
-  draw_plain_unit_quad();
+  if (!drawing_shortcuts() || !adds_nothing(grey)) draw_plain_unit_quad();
   glPopAttrib();
   glColor3f(1, 1, 1);
 }
