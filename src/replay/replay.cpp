@@ -43,7 +43,8 @@
 //    picture is a non-decreasing function of the previous one, pixel by pixel (a fade, additions
 //    that saturate, opaque overdraw), so when the last m frames of the chain, drawn once over a
 //    black and once over a white picture, end with the same picture, that is the run's picture
-//    whatever came before: a long chain first tries that with its last 24, then 96 frames.
+//    whatever came before: a long chain first tries that with its last 24 frames (from scene
+//    time 1.4 on), then 96.
 //    The host's keep and restore of each finished frame are left out of the frames drawn only
 //    for their effects: on the offscreen surface they change no pixel.
 // 6. Matrices: every frame loads all three before it draws with them (the frame before the one
@@ -74,11 +75,13 @@ constexpr int depth_corner_width = 41;
 constexpr int depth_corner_height = 21;
 constexpr int window_width = 640;
 constexpr int window_height = 480;
-// Frames drawn over black and over white from the end of a long chain of greetings frames,
-// first (then four times as many) before the whole chain is drawn: measured at 60 fps, the last
-// 24 frames decide the picture from scene time 1.4 on, the last 96 from 0.6 (the fade per frame
-// depends on the scene time, not on the frame rate).
+// Frames drawn over black and over white from the end of a long chain of greetings frames
+// before the whole chain is drawn: measured at 60 fps, the last 24 frames decide the picture
+// from scene time 1.4 on, the last 96 from 0.6 (the fade per frame depends on the scene time,
+// not on the frame rate), so the short try is made only from 1.4.
 constexpr long shortest_try = 24;
+constexpr long longer_try = 96;
+constexpr double short_try_from = 1.4;
 
 enum class Run { leave_out, without_drawing, in_depth_corner, for_real };
 
@@ -243,10 +246,11 @@ void run_up_to(long target, double t) {
   long total = 0, done = 0;
   for (long k = first; k < target; ++k)
     if (run_for(k, target, t, picture_from, warp_from) != Run::leave_out) ++total;
-  long tries[2] = {shortest_try, 4 * shortest_try};
+  const bool try_short = scene_time_in(t, scene_greetings) >= short_try_from;
+  const long tries[2] = {try_short ? shortest_try : 0, longer_try};
   if (shorten)
     for (long m : tries)
-      if (2 * m < target - chain_from) total += 2 * m;
+      if (m > 0 && 2 * m < target - chain_from) total += 2 * m;
   for (long k = first; k < target; ++k) {
     const Run how = run_for(k, target, t, picture_from, warp_from);
     run_frame(k, how);
@@ -254,7 +258,7 @@ void run_up_to(long target, double t) {
   }
   bool forgotten = !shorten;
   for (long m : tries)
-    if (!forgotten && 2 * m < target - chain_from)
+    if (!forgotten && m > 0 && 2 * m < target - chain_from)
       forgotten = forgets_history(target, m, &done, total);
   if (!forgotten) {
     total = done + (target - chain_from);

@@ -32,9 +32,11 @@ constexpr int report_fd = 4;   // worker to parent: "ready", "frame", "sum K HAS
                                // "failed"
 constexpr int video_fd = 5;    // ffmpeg's standard input
 
-// Nominal frames per part: small, so that a worker's frames held back for their turn in the
-// video stay few, and large against the frame or two each part's replay draws before it.
-constexpr long part_frames = 24;
+// Nominal frames per part: large against the frame or two each part's replay draws before it,
+// small enough to share the work out evenly to the end; for the video, smaller still, so that a
+// worker's frames held back for their turn stay few.
+constexpr long part_frames = 96;
+constexpr long video_part_frames = 24;
 constexpr long video_buffers = 32;  // per worker, for parts of the nominal size
 
 struct Part {
@@ -44,14 +46,14 @@ struct Part {
 
 // Cuts [first, first + count) into parts that each start at a frame needing no earlier picture
 // or warp grid (replay_history_start), so that no worker redraws a long stretch before its part.
-std::vector<Part> cut_parts(long first, long count, double fps) {
+std::vector<Part> cut_parts(long first, long count, double fps, long nominal) {
   std::vector<Part> parts;
   const long end = first + count;
   long start = first;
   while (start < end) {
-    long next = std::min(end, start + part_frames);
+    long next = std::min(end, start + nominal);
     while (next < end && replay_history_start(next, fps) != next) ++next;
-    parts.push_back({start, next, next - start > 2 * part_frames});
+    parts.push_back({start, next, next - start > 2 * nominal});
     start = next;
   }
   return parts;
@@ -127,8 +129,12 @@ bool start_worker(const CaptureJob& job, int ffmpeg_input, Worker* worker) {
   static char worker_flag[] = "--worker";
   argv.push_back(worker_flag);
   argv.push_back(nullptr);
-  const int error =
-      posix_spawn(&worker->pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+  // The program's own file by its name (so the workers show as lumatide_render).
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  self[length > 0 ? length : 0] = '\0';
+  const int error = posix_spawn(&worker->pid, length > 0 ? self : "/proc/self/exe", &actions,
+                                nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(to_worker[0]);
   close(from_worker[1]);
@@ -214,7 +220,8 @@ int capture_in_parallel(const CaptureJob& job) {
   // of its own spends the least CPU a frame), unless LP_NUM_THREADS says otherwise; the pictures
   // are the same with any number.
   setenv("LP_NUM_THREADS", "0", 0);
-  const std::vector<Part> parts = cut_parts(job.first, job.count, job.fps);
+  const std::vector<Part> parts =
+      cut_parts(job.first, job.count, job.fps, job.video ? video_part_frames : part_frames);
   const int count = std::max(1, std::min<int>(job.jobs, int(parts.size())));
   std::string video_into;
   pid_t ffmpeg = -1;
