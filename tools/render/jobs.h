@@ -1,9 +1,11 @@
 // A capture in parallel processes: the range is cut into parts at frames that need little of
 // the run before them, and worker processes (this program again, with --worker) take the parts
 // in order, each replaying the run up to its part's start (replay/replay.h) and drawing the part
-// for real. PNG frames are written by the workers themselves; video frames go from the workers
-// straight into ffmpeg's standard input, one part after the other, so ffmpeg sees every frame in
-// order exactly as a sequential capture hands them over.
+// for real; a worker only goes forward. The parts that cannot be cut (the greetings' trails, the
+// depth warp's easing: hundreds of frames) are taken first, by one worker each, and held whole.
+// PNG frames are written by the workers themselves; video frames go from the workers straight
+// into ffmpeg's standard input, one part after the other, so ffmpeg sees every frame in order
+// exactly as a sequential capture hands them over.
 #pragma once
 #include <string>
 #include <vector>
