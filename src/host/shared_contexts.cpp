@@ -23,6 +23,14 @@ GLXDrawable drawable;
 GLXContext shared;
 GLXFBConfig config;
 
+// While the workers make their contexts, an X error (a refused context or config) must fail
+// that one call, which then falls back to the calling thread, rather than end the process
+// through Xlib's default handler.
+int (*saved_error_handler)(Display*, XErrorEvent*);
+int ignore_x_error(Display*, XErrorEvent*) {
+  return 0;
+}
+
 // Each thread makes its own context: making one costs as much as a good part of the work, and
 // this way the making runs beside the main thread too. The contexts are kept for the life of
 // the process, as every other start-up object is.
@@ -62,6 +70,7 @@ bool start_shared_context_threads(int count, void (*work)(int)) {
   if (found < 1) return false;
   worker_count = count < max_threads ? count : max_threads;
   worker_work = work;
+  saved_error_handler = XSetErrorHandler(ignore_x_error);
   pthread_attr_t detached;
   pthread_attr_init(&detached);
   pthread_attr_setdetachstate(&detached, PTHREAD_CREATE_DETACHED);
@@ -80,6 +89,10 @@ bool start_shared_context_threads(int count, void (*work)(int)) {
 
 void wait_shared_context_threads() {
   for (int left = running.load(); left > 0; left = running.load()) running.wait(left);
+  if (worker_count > 0) {
+    XSync(display, False);  // errors of the workers' requests arrive before the handler goes
+    XSetErrorHandler(saved_error_handler);
+  }
   for (int k = 0; k < worker_count; ++k)
     if (workers[k].done_here) worker_work(k);
   worker_count = 0;
