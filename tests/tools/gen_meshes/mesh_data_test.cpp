@@ -3,6 +3,7 @@
 #include "assets/mesh_data.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -617,8 +618,9 @@ std::string read_file(const std::string& path) {
 
 // Two runs of the generator write the same bytes, and the build used exactly those.
 TEST(MeshGenerator, OutputIsDeterministic) {
-  std::string a = ::testing::TempDir() + "mesh_data_a.cpp",
-              b = ::testing::TempDir() + "mesh_data_b.cpp";
+  // Names of this process's own, so runs of the suite beside each other do not share files.
+  const std::string base = ::testing::TempDir() + "mesh_data_" + std::to_string(getpid());
+  const std::string a = base + "_a.cpp", b = base + "_b.cpp";
   ASSERT_EQ(std::system((std::string(GEN_MESHES_PATH) + " " + a).c_str()), 0);
   ASSERT_EQ(std::system((std::string(GEN_MESHES_PATH) + " " + b).c_str()), 0);
   std::string first = read_file(a);
