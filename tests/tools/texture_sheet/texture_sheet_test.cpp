@@ -45,8 +45,7 @@ TEST(TextureSheet, MakesAMissingOutputFolder) {
 TEST(TextureSheet, OntoAFileSaysWhy) {
   std::string output;
   ASSERT_EQ(run("rm -rf sheet_file && touch sheet_file", &output), 0);
-  EXPECT_EQ(run(std::string(TEXTURE_SHEET_EXE) + " " + data_dir() + " sheet_file/out", &output),
-            1);
+  EXPECT_EQ(run(std::string(TEXTURE_SHEET_EXE) + " " + data_dir() + " sheet_file/out", &output), 1);
   EXPECT_NE(output.find("cannot create sheet_file/out: Not a directory"), std::string::npos)
       << output;
 }
