@@ -45,13 +45,16 @@ void set_additive_sphere_map(bool cull) {
   glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
 }
 
+constexpr double near_plane = 0.1;  // eye distances of the view's clipping planes
+constexpr double far_plane = 100;
+
 // Camera inside the mesh looking past its centre, then the slow turn (none about a zero axis).
 void load_view(double t) {
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  gluPerspective(90, 1.2, 0.1, 100);
+  gluPerspective(90, 1.2, near_plane, far_plane);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   gluLookAt(0, 0, -1.5, -1, -0.5, 0, 0, 1, 0);
@@ -98,110 +101,317 @@ void draw_wave_points(double t, float c) {
 
 // The same pixels with only the points that can change a pixel that is kept. Of the glow
 // source only the 128x128 corner is kept (it is captured, then the whole buffer is cleared). A
-// smooth point of size 4 touches only pixels whose centres lie within 2 pixels of its own in x
-// and in y (measured on llvmpipe: at most 1.9992), and a point outside the near plane is not
-// drawn at all. A point of colour 0 and alpha 1 blends dst * (1 - coverage) onto what is there,
-// so it can change only pixels that are not black: one whose reach holds only black pixels
-// (black after the mesh, untouched by any lit point before it) is left out too. The points
-// that are drawn go in the same order, flushed in parts so that the rasterisers start on them
-// while the rest are sent.
+// point whose position lies outside the view volume (beyond the near plane, or outside the
+// corner's viewport) is not drawn at all. On llvmpipe a smooth point of size 4 sets exactly the
+// pixels whose centres lie within 2 pixels of its position, snapped to 1/256 pixel, to its own
+// colour (alpha 1 there: src * 1 + dst * 0, whatever was there), and changes no other pixel:
+// measured at every position of that grid within a pixel, black over white and grey over
+// random pictures. The positions worked out here are within 0.0001 pixel of the driver's, so
+// within 1/512 + 0.0001 of the snapped ones; the pixels a point may change (its reach) and
+// those it surely sets (its core) keep a margin of 0.008 pixel beyond that, some thousand times
+// what another CPU's rounding (fused or separate multiply-adds) could move a position. Going back
+// from the last point, a point whose whole reach is set by the cores of points surely drawn after
+// it is not drawn. Then, going forward, a bit per corner pixel says whether it may not be black,
+// starting from where the mesh drawn before may have drawn (worked out here, generously: every
+// triangle the driver may not cull, cut at a plane a little nearer than the near plane, widened by
+// a pixel). A lit point sets the bits of its reach; a black point that reaches no set bit changes
+// nothing and is not drawn, and one that is drawn clears the bits of its core. The points that are
+// left go in the same order, flushed in parts so that the rasterisers start on them while the rest
+// are sent.
 constexpr int corner_side = 128;
-constexpr double point_reach = 3;  // pixels: the 2 measured and a margin for rounding
+constexpr double point_reach = 2.01;   // pixels: 2 measured, 1/512 snapping and a margin
+constexpr double point_core = 1.99;    // pixels: 2 measured, less snapping and the margin
+constexpr double view_margin = 0.01;   // pixels: a point this near the viewport's edge may or may
+                                       // not be drawn
+constexpr double triangle_margin = 1;  // pixels added around each triangle of the mesh
+constexpr double cut_plane = 0.95 * near_plane;  // where the mesh's triangles are cut
 constexpr int points_per_flush = 2048;
 constexpr int max_wave_points = 32768;
 
-// A point that may reach the corner: its vertex, colour and the corner pixels it may touch.
-struct CornerPoint {
-  float p[3];
-  float lit;
-  std::int16_t x0, x1, y0, y1;  // inclusive pixel bounds, within 0..127
-  bool placed;                  // false: not placeable from here, always drawn
+// A row of corner pixels, bit x for pixel x (the 128-bit integer of GCC and Clang).
+using PixelRow = unsigned __int128;
+using PixelRows = std::array<PixelRow, corner_side>;
+
+// Pixels x0..x1 of a row (0 <= x0 <= x1 <= 127).
+PixelRow row_span(int x0, int x1) {
+  return (~PixelRow{0} >> (127 - (x1 - x0))) << x0;
+}
+
+// A point's reach and core as 5x5 patterns around the pixel (ix, iy) its position falls in: bit
+// dx + 2 of row dy + 2 is the pixel (ix + dx, iy + dy). One pair per cell of 1/32 by 1/32 of the
+// positions within a pixel, right for every position in the cell: the reach holds a pixel whose
+// centre lies within point_reach of some position of the cell, the core one whose centre lies
+// within point_core of all of them.
+constexpr int sub_steps = 32;
+struct Footprint {
+  std::array<std::uint8_t, 5> reach, core;
 };
 
-// Working state of one point pass, rewritten every frame.
+constexpr double magnitude(double v) {
+  return v < 0 ? -v : v;
+}
+
+constexpr std::array<Footprint, sub_steps * sub_steps> make_footprints() {
+  std::array<Footprint, sub_steps * sub_steps> table{};
+  for (int qy = 0; qy < sub_steps; ++qy)
+    for (int qx = 0; qx < sub_steps; ++qx)
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+          // The pixel centre's offset from the positions of the cell, in x and in y.
+          const double x_lo = dx + 0.5 - (qx + 1.0) / sub_steps,
+                       x_hi = dx + 0.5 - qx * 1.0 / sub_steps;
+          const double y_lo = dy + 0.5 - (qy + 1.0) / sub_steps,
+                       y_hi = dy + 0.5 - qy * 1.0 / sub_steps;
+          const double near_x =
+              x_lo <= 0 && x_hi >= 0 ? 0 : std::min(magnitude(x_lo), magnitude(x_hi));
+          const double near_y =
+              y_lo <= 0 && y_hi >= 0 ? 0 : std::min(magnitude(y_lo), magnitude(y_hi));
+          const double far_x = std::max(magnitude(x_lo), magnitude(x_hi));
+          const double far_y = std::max(magnitude(y_lo), magnitude(y_hi));
+          Footprint& footprint = table[qy * sub_steps + qx];
+          const auto bit = static_cast<std::uint8_t>(1 << (dx + 2));
+          if (near_x * near_x + near_y * near_y <= point_reach * point_reach)
+            footprint.reach[dy + 2] |= bit;
+          if (far_x * far_x + far_y * far_y <= point_core * point_core)
+            footprint.core[dy + 2] |= bit;
+        }
+  return table;
+}
+constexpr std::array<Footprint, sub_steps* sub_steps> footprints = make_footprints();
+
+// floor of window coordinates near the corner (-256 < v < 256), without a library call.
+int floor_near(double v) {
+  return static_cast<int>(v + 256) - 256;
+}
+
+// Working state of one point pass, rewritten every frame: mesh 15's vertices in array order,
+// each with its point's place, its clip coordinates (z is not needed: the clipping planes are
+// at w = near_plane and w = far_plane) and its window position in the corner (0..128,
+// meaningful where w > 0).
+struct MeshVertices {
+  std::array<float, max_wave_points> px, py, pz, clip_x, clip_y, clip_w, x, y;
+};
+MeshVertices vertices;
+
+// A point that may be drawn, in array order: its vertex, the pixel its position falls in, its
+// footprint, and whether it is surely drawn when it is sent (its position lies inside the view
+// volume by a margin).
+struct CornerPoint {
+  int vertex;
+  std::int16_t ix, iy;
+  const Footprint* footprint;
+  bool sure;
+};
 std::array<CornerPoint, max_wave_points> corner_points;
-std::array<std::uint32_t, corner_side * corner_side> corner_pixels;  // RGBA after the mesh
-std::array<std::array<std::uint64_t, 2>, corner_side> maybe_lit;     // bit per pixel: not black
+std::array<bool, max_wave_points> point_needed;
+PixelRows set_later;  // pixels the cores of later points surely drawn set
+PixelRows maybe_lit;  // pixels that may not be black
 
-// The bits of pixels x0..x1 (inclusive, within 0..127) in the two words of a row.
-std::array<std::uint64_t, 2> row_bits(int x0, int x1) {
-  std::array<std::uint64_t, 2> bits{};
-  for (int k = 0; k < 2; ++k) {
-    const int lo = std::max(x0, 64 * k), hi = std::min(x1, 64 * k + 63);
-    if (lo <= hi) bits[k] = (~std::uint64_t{0} >> (63 - (hi - lo))) << (lo - 64 * k);
+// Row r (0..4) of a pattern around the point, as pixels of corner row iy - 2 + r.
+PixelRow pattern_row(const CornerPoint& point, std::uint8_t pattern) {
+  const int shift = point.ix - 2;
+  return shift >= 0 ? PixelRow{pattern} << shift : PixelRow{pattern} >> -shift;
+}
+
+// Whether all the pixels of the point's reach are set in `pixels`.
+bool reach_within(const CornerPoint& point, const PixelRows& pixels) {
+  for (int r = 0; r < 5; ++r) {
+    const int row = point.iy - 2 + r;
+    if (row < 0 || row >= corner_side) continue;
+    const PixelRow reach = pattern_row(point, point.footprint->reach[r]);
+    if ((pixels[row] & reach) != reach) return false;
   }
-  return bits;
+  return true;
 }
 
-// The first and last pixel i (0..127) whose centre i + 0.5 may lie within point_reach of a
-// window coordinate `at` that reaches the corner (within -point_reach .. 128 + point_reach).
-std::int16_t first_pixel(double at) {
-  // floor by truncation, for arguments above -8
-  return static_cast<std::int16_t>(std::max(0, static_cast<int>(at - point_reach - 0.5 + 8) - 8));
-}
-std::int16_t last_pixel(double at) {
-  return static_cast<std::int16_t>(
-      std::min(corner_side - 1, static_cast<int>(at + point_reach - 0.5 + 8) - 8));
+// Whether any pixel of the point's reach is set in `pixels`.
+bool reach_meets(const CornerPoint& point, const PixelRows& pixels) {
+  for (int r = 0; r < 5; ++r) {
+    const int row = point.iy - 2 + r;
+    if (row >= 0 && row < corner_side &&
+        (pixels[row] & pattern_row(point, point.footprint->reach[r])) != 0)
+      return true;
+  }
+  return false;
 }
 
-// Lists, in array order, the points that may reach the corner under the current model-view and
-// projection matrices; returns how many, and the colour of the array's last point in *last_lit.
-int list_corner_points(const MeshData& mesh, float radius, float c, float* last_lit) {
-  GLdouble modelview[16], projection[16], m[16];
+// Sets (or clears) the pixels of the point's reach (or core) in `pixels`.
+void mark_pattern(const CornerPoint& point, const std::array<std::uint8_t, 5>& pattern,
+                  PixelRows& pixels, bool on) {
+  for (int r = 0; r < 5; ++r) {
+    const int row = point.iy - 2 + r;
+    if (row < 0 || row >= corner_side) continue;
+    const PixelRow bits = pattern_row(point, pattern[r]);
+    pixels[row] = on ? pixels[row] | bits : pixels[row] & ~bits;
+  }
+}
+
+// Fills `vertices` for the current matrices.
+void project_mesh_15(const MeshData& mesh) {
+  GLdouble modelview[16], projection[16];
   glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
   glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  float m[16];
   for (int col = 0; col < 4; ++col)
     for (int row = 0; row < 4; ++row) {
       double sum = 0;
       for (int k = 0; k < 4; ++k) sum += projection[4 * k + row] * modelview[4 * col + k];
-      m[4 * col + row] = sum;
+      m[4 * col + row] = static_cast<float>(sum);
     }
-  const double half = corner_side / 2.0;
-  // Window coordinates at which a point still reaches a pixel centre of the corner.
-  const double lowest = 0.5 - point_reach, highest = corner_side - 0.5 + point_reach;
+  const float half = corner_side / 2.0f;
+  MeshVertices& v = vertices;
+  for (int i = 0; i < mesh.vertex_count; ++i) {
+    float p[3];
+    wave_point_position(mesh, i, p);
+    v.px[i] = p[0];
+    v.py[i] = p[1];
+    v.pz[i] = p[2];
+  }
+  for (int i = 0; i < mesh.vertex_count; ++i) {
+    const float x = v.px[i], y = v.py[i], z = v.pz[i];
+    v.clip_x[i] = m[0] * x + m[4] * y + m[8] * z + m[12];
+    v.clip_y[i] = m[1] * x + m[5] * y + m[9] * z + m[13];
+    v.clip_w[i] = m[3] * x + m[7] * y + m[11] * z + m[15];
+    const float scale = half / v.clip_w[i];
+    v.x[i] = v.clip_x[i] * scale + half;
+    v.y[i] = v.clip_y[i] * scale + half;
+  }
+}
+
+// Lists the points that may be drawn: those not plainly outside the view volume.
+int list_corner_points(const MeshData& mesh) {
+  const MeshVertices& v = vertices;
+  const float inner_low = view_margin, inner_high = corner_side - view_margin;
+  const float outer_low = -view_margin, outer_high = corner_side + view_margin;
   int count = 0;
   for (int i = 0; i < mesh.vertex_count; ++i) {
-    CornerPoint& point = corner_points[count];
-    wave_point_position(mesh, i, point.p);
-    const float* p = point.p;
-    double clip[4];
-    for (int row = 0; row < 4; ++row)
-      clip[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
-    // Outside the near plane (z < -w), with a wide margin for the driver's rounding.
-    if (clip[2] + clip[3] < -1e-3 * (std::fabs(clip[2]) + std::fabs(clip[3]))) continue;
-    point.placed = clip[3] > 1e-6;
-    if (point.placed) {
-      const double to_window = half / clip[3];
-      const double x = clip[0] * to_window + half, y = clip[1] * to_window + half;
-      if (!(x >= lowest && x <= highest && y >= lowest && y <= highest)) continue;
-      point.x0 = first_pixel(x);
-      point.x1 = last_pixel(x);
-      point.y0 = first_pixel(y);
-      point.y1 = last_pixel(y);
-    }
-    point.lit = wave_point_brightness(p, radius, c);
-    ++count;
+    const float w = v.clip_w[i], x = v.x[i], y = v.y[i];
+    if (!(w >= 0.999 * near_plane && w <= 1.001 * far_plane)) continue;
+    if (!(x >= outer_low && x <= outer_high && y >= outer_low && y <= outer_high)) continue;
+    const int ix = floor_near(x), iy = floor_near(y);
+    const int qx = std::min(sub_steps - 1, static_cast<int>((x - ix) * sub_steps));
+    const int qy = std::min(sub_steps - 1, static_cast<int>((y - iy) * sub_steps));
+    const bool sure = w >= 1.001 * near_plane && w <= 0.999 * far_plane && x >= inner_low &&
+                      x <= inner_high && y >= inner_low && y <= inner_high;
+    corner_points[count++] = {i, static_cast<std::int16_t>(ix), static_cast<std::int16_t>(iy),
+                              &footprints[qy * sub_steps + qx], sure};
   }
-  float last[3];
-  wave_point_position(mesh, mesh.vertex_count - 1, last);
-  *last_lit = wave_point_brightness(last, radius, c);
   return count;
 }
 
-// Marks which corner pixels are not black now (after the glow source's mesh).
-void read_corner_mask() {
-  glReadPixels(0, 0, corner_side, corner_side, GL_RGBA, GL_UNSIGNED_BYTE, corner_pixels.data());
-  for (int y = 0; y < corner_side; ++y)
-    for (int k = 0; k < 2; ++k) {
-      std::uint64_t bits = 0;
-      for (int x = 0; x < 64; ++x) {
-        // The colour bytes of an RGBA pixel, whatever the byte order of the word.
-        const auto* rgba =
-            reinterpret_cast<const unsigned char*>(&corner_pixels[y * corner_side + 64 * k + x]);
-        if ((rgba[0] | rgba[1] | rgba[2]) != 0) bits |= std::uint64_t{1} << x;
-      }
-      maybe_lit[y][k] = bits;
+// Marks in maybe_lit the pixels whose centres lie within triangle_margin of the convex polygon
+// (window coordinates, either winding, at most four corners).
+void mark_polygon(const double* x, const double* y, int n) {
+  double area = 0, low = y[0], high = y[0];
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    area += x[i] * y[j] - x[j] * y[i];
+    low = std::min(low, y[i]);
+    high = std::max(high, y[i]);
+  }
+  const int row0 = static_cast<int>(std::max(0.0, std::floor(low - triangle_margin - 0.5)));
+  const int row1 =
+      static_cast<int>(std::min(corner_side - 1.0, std::floor(high + triangle_margin - 0.5)));
+  if (row0 > row1) return;
+  // Edge i keeps the centres (cx, cy) with a_i + c_i cy >= b_i cx: its inward distance, times
+  // the edge's length, at least -triangle_margin times the length.
+  const double inward = area >= 0 ? 1 : -1;
+  double a[4], b[4], c[4];
+  int edges = 0;
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    const double ex = x[j] - x[i], ey = y[j] - y[i];
+    const double length = std::sqrt(ex * ex + ey * ey);
+    if (length == 0) continue;
+    a[edges] = inward * (ey * x[i] - ex * y[i]) + triangle_margin * length;
+    b[edges] = inward * ey;
+    c[edges++] = inward * ex;
+  }
+  for (int row = row0; row <= row1; ++row) {
+    const double cy = row + 0.5;
+    double left = 0.5, right = corner_side - 0.5;  // the corner's pixel centres
+    for (int e = 0; e < edges; ++e) {
+      const double limit = a[e] + c[e] * cy;
+      if (b[e] > 0)
+        right = std::min(right, limit / b[e]);
+      else if (b[e] < 0)
+        left = std::max(left, limit / b[e]);
+      else if (limit < 0)
+        right = -1;
     }
+    if (!(left <= right)) continue;
+    const int x0 = -floor_near(-(left - 0.5)), x1 = floor_near(right - 0.5);
+    if (x0 <= x1) maybe_lit[row] |= row_span(x0, x1);
+  }
+}
+
+// Whether the driver culls a triangle just as its area here says: none of its corners lies
+// near or beyond the near plane and its window coordinates stay near the corner (so the driver
+// cuts it nowhere), ...
+bool cull_is_plain(float w0, float w1, float w2, double low_x, double high_x, double low_y,
+                   double high_y) {
+  const double near_enough = 1.01 * near_plane, far_side = 512;
+  return w0 >= near_enough && w1 >= near_enough && w2 >= near_enough && low_x > -far_side &&
+         low_y > -far_side && high_x < corner_side + far_side && high_y < corner_side + far_side;
+}
+// ... and its area (twice square pixels) is beyond what the driver's snapping to 1/256 pixel
+// and its rounding can change, 4 e (width + height) for an error e of up to 1/128 pixel per
+// coordinate, doubled.
+double cull_margin(double width, double height) {
+  return 0.1 + (width + height) / 16;
+}
+
+// Starts maybe_lit as every pixel the glow source's mesh may have drawn: the triangles that
+// are not culled (a triangle too thin to tell is kept), cut at cut_plane.
+void mark_mesh_15(const MeshData& mesh) {
+  for (PixelRow& row : maybe_lit) row = 0;
+  GLint cull_mode = GL_BACK, front_face = GL_CCW;
+  glGetIntegerv(GL_CULL_FACE_MODE, &cull_mode);
+  glGetIntegerv(GL_FRONT_FACE, &front_face);
+  const bool culls = glIsEnabled(GL_CULL_FACE);
+  if (culls && cull_mode == GL_FRONT_AND_BACK) return;
+  // The sign of the window area (y up) of a culled triangle.
+  const double culled_sign = (cull_mode == GL_BACK) == (front_face == GL_CCW) ? -1 : 1;
+  const MeshVertices& v = vertices;
+  const double half = corner_side / 2.0;
+  for (int k = 0; k + 2 < mesh.index_count; k += 3) {
+    // The triangle cut to its part at or beyond cut_plane (up to four corners).
+    double x[4], y[4];
+    int n = 0;
+    for (int e = 0; e < 3; ++e) {
+      const std::uint32_t a = mesh.indices[k + e], b = mesh.indices[k + (e + 1) % 3];
+      const bool a_in = v.clip_w[a] >= cut_plane, b_in = v.clip_w[b] >= cut_plane;
+      if (a_in) {
+        x[n] = v.x[a];
+        y[n++] = v.y[a];
+      }
+      if (a_in != b_in) {
+        const double s = (cut_plane - v.clip_w[a]) / (double(v.clip_w[b]) - v.clip_w[a]);
+        x[n] = (v.clip_x[a] + s * (double(v.clip_x[b]) - v.clip_x[a])) * (half / cut_plane) + half;
+        y[n++] =
+            (v.clip_y[a] + s * (double(v.clip_y[b]) - v.clip_y[a])) * (half / cut_plane) + half;
+      }
+    }
+    if (n < 3) continue;
+    double low_x = x[0], high_x = x[0], low_y = y[0], high_y = y[0];
+    for (int i = 1; i < n; ++i) {
+      low_x = std::min(low_x, x[i]);
+      high_x = std::max(high_x, x[i]);
+      low_y = std::min(low_y, y[i]);
+      high_y = std::max(high_y, y[i]);
+    }
+    const double reach = triangle_margin + 0.5;
+    if (high_x < -reach || low_x > corner_side + reach || high_y < -reach ||
+        low_y > corner_side + reach)
+      continue;
+    if (culls && cull_is_plain(v.clip_w[mesh.indices[k]], v.clip_w[mesh.indices[k + 1]],
+                               v.clip_w[mesh.indices[k + 2]], low_x, high_x, low_y, high_y)) {
+      double area = 0;
+      for (int i = 0; i < n; ++i) area += x[i] * y[(i + 1) % n] - x[(i + 1) % n] * y[i];
+      if (area * culled_sign > cull_margin(high_x - low_x, high_y - low_y)) continue;
+    }
+    mark_polygon(x, y, n);
+  }
 }
 
 void draw_wave_points_reaching_corner(double t, float c) {
@@ -210,32 +420,35 @@ void draw_wave_points_reaching_corner(double t, float c) {
     draw_wave_points(t, c);
     return;
   }
-  glFlush();  // the rasterisers draw the mesh while the points are listed
-  float last_lit = 0;
-  const int count = list_corner_points(mesh, wave_radius(t), c, &last_lit);
-  read_corner_mask();
+  glFlush();  // the rasterisers draw the mesh while its coverage is worked out here
+  project_mesh_15(mesh);
+  const int count = list_corner_points(mesh);
+  // Back from the last point: one whose reach the cores of later points all set is not drawn.
+  for (PixelRow& row : set_later) row = 0;
+  for (int i = count - 1; i >= 0; --i) {
+    const CornerPoint& point = corner_points[i];
+    point_needed[i] = !reach_within(point, set_later);
+    if (point_needed[i] && point.sure) mark_pattern(point, point.footprint->core, set_later, true);
+  }
+  // Forward: a black point that reaches only black pixels is not drawn either.
+  mark_mesh_15(mesh);
+  const MeshVertices& v = vertices;
+  const float radius = wave_radius(t);
   int sent = 0;
   glBegin(GL_POINTS);
   for (int i = 0; i < count; ++i) {
+    if (!point_needed[i]) continue;
     const CornerPoint& point = corner_points[i];
-    const bool lit = point.lit > 0;
-    bool needed = lit || !point.placed;
-    if (point.placed) {
-      const std::array<std::uint64_t, 2> bits = row_bits(point.x0, point.x1);
-      for (int y = point.y0; y <= point.y1; ++y) {
-        std::array<std::uint64_t, 2>& row = maybe_lit[y];
-        if (lit) {
-          row[0] |= bits[0];
-          row[1] |= bits[1];
-        } else if ((row[0] & bits[0]) != 0 || (row[1] & bits[1]) != 0) {
-          needed = true;
-          break;
-        }
-      }
+    const float p[3] = {v.px[point.vertex], v.py[point.vertex], v.pz[point.vertex]};
+    const float lit = wave_point_brightness(p, radius, c);
+    if (lit > 0) {
+      mark_pattern(point, point.footprint->reach, maybe_lit, true);
+    } else {
+      if (!reach_meets(point, maybe_lit)) continue;
+      if (point.sure) mark_pattern(point, point.footprint->core, maybe_lit, false);
     }
-    if (!needed) continue;
-    glColor4f(point.lit, point.lit, point.lit, 1);
-    glVertex3f(point.p[0], point.p[1], point.p[2]);
+    glColor4f(lit, lit, lit, 1);
+    glVertex3f(p[0], p[1], p[2]);
     if (++sent % points_per_flush == 0) {
       glEnd();
       glFlush();
@@ -243,7 +456,11 @@ void draw_wave_points_reaching_corner(double t, float c) {
     }
   }
   glEnd();
-  glColor4f(last_lit, last_lit, last_lit, 1);  // the current colour the whole batch leaves
+  // The current colour the whole batch leaves: its last point's.
+  float last[3];
+  wave_point_position(mesh, mesh.vertex_count - 1, last);
+  const float last_lit = wave_point_brightness(last, radius, c);
+  glColor4f(last_lit, last_lit, last_lit, 1);
 }
 
 }  // namespace
