@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -111,8 +112,8 @@ TEST_F(WaveGlow, FadesFromTwoAndIsBlackFromTwoAndAQuarter) {
 
 // The points on the mesh's vertices, lit by the wave, feed the glow by themselves: with the
 // mesh, image and captions black the frame still shows their glow, and it moves as the wave
-// runs out (t = 0.33 lights only the innermost half unit, t = 1 a shell at radius 1.5), while
-// at t = 2.25 the faded points light nothing.
+// runs out (t = 0.33 lights only the innermost half unit, the dense cores; t = 1 the shells
+// around radius 1.5, spread over the view), while at t = 2.25 the faded points light nothing.
 TEST_F(WaveGlow, WaveLitPointsGlowAndTheShellMoves) {
   SwappedTexture no_mesh(tex_crysenvi, 0);
   SwappedTexture no_image(tex_loppu, 0);
@@ -124,7 +125,16 @@ TEST_F(WaveGlow, WaveLitPointsGlowAndTheShellMoves) {
   RecordProperty("lit_t0.33", std::to_string(centre_lit));
   RecordProperty("lit_t1", std::to_string(shell_lit));
   EXPECT_GT(centre_lit, 1000);
-  EXPECT_GT(shell_lit, 5 * centre_lit) << "the wider shell holds far more points";
+  EXPECT_GT(shell_lit, 1000);
+  // The glow has moved: much of what the shells light is dark while the cores glow.
+  long moved = 0;
+  for (int y = 0; y < shell.height; ++y)
+    for (int x = 0; x < shell.width; ++x) {
+      const unsigned char* a = shell.pixel(x, y);
+      const unsigned char* b = centre.pixel(x, y);
+      if (std::max({a[0], a[1], a[2]}) > 8 && std::max({b[0], b[1], b[2]}) <= 8) ++moved;
+    }
+  EXPECT_GT(moved, shell_lit / 5) << "the lit shell lies elsewhere than the lit core";
   EXPECT_GT(mean_abs_difference(centre, shell), 10.0);
 }
 

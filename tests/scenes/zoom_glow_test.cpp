@@ -15,7 +15,7 @@ class ZoomGlow : public SceneTest {};
 
 // At t = 0.0625 the shot steps: aim and tumbling axis jump (the whole picture changes), the
 // flash peaks and the text tile moves, all in one frame; over the same span just before, the
-// picture hardly changes.
+// picture hardly changes (the slender struts' edges and their glow move a little).
 TEST_F(ZoomGlow, PictureJumpsWithTheShotAtOneSixteenth) {
   if (!texture_has_image(tex_red6envi) || !texture_has_image(tex_watenvi))
     GTEST_SKIP() << "red6envi.jpg or watenvi.jpg missing: untextured, the frame saturates";
@@ -26,7 +26,7 @@ TEST_F(ZoomGlow, PictureJumpsWithTheShotAtOneSixteenth) {
   const double across = mean_abs_difference(before, cut);
   RecordProperty("within_shot", std::to_string(within));
   RecordProperty("across_cut", std::to_string(across));
-  EXPECT_LT(within, 1.0);
+  EXPECT_LT(within, 1.5);
   EXPECT_GT(across, 10.0);
 }
 

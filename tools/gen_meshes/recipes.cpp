@@ -327,9 +327,11 @@ struct Shell {
   bool outer;
 };
 constexpr Shell shells[5] = {
-    {4, 185, 9, 19, 6, 0.004, 0.4, 0.3, false},   {6, 400, 10, 40, 8, 0.004, 1.1, 0.7, false},
-    {8, 700, 11, 63, 10, 0.004, 0.2, 1.3, false}, {11, 1300, 87, 90.5, 0, 0, 0.8, 0.2, false},
-    {13, 1900, 0, 0, 0, 0, 0, 0, true},
+    {7, 600, 9, 19, 6, 0.004, 0.4, 0.3, false},
+    {9, 1000, 10, 40, 8, 0.004, 1.1, 0.7, false},
+    {12, 1535, 11, 63, 10, 0.004, 0.2, 1.3, false},
+    {6, 450, 87, 90.5, 0, 0, 0.8, 0.2, false},
+    {9, 900, 0, 0, 0, 0, 0, 0, true},
 };
 
 // The outer spiky shell: about 93 along y, 100-109 along x and z, 128 at the diagonal spikes.
@@ -468,12 +470,23 @@ struct CageShape {
   double clear;               // smallest radius of the frame itself, model units
   double root_width;          // reach of a needle's base, relative to its radius
   double spike_width;         // reach of a spike's base, model units
+  double pinch_reach;         // points this near a needle or spike base are drawn together...
+  double pinch_keep;          // ...to this fraction of their distance, so the base stays slim
 };
-constexpr CageShape cage = {0.15, 0.92, 0.06, 57, 0.09, 6};
+constexpr CageShape cage = {0.03, 0.985, 0.06, 57, 0.002, 1, 9, 0.3};
 // Spike tips on the six faces of the box; the one below reaches radius 115.
 constexpr V3 cage_spikes[6] = {{110.9, 9, -6},   {-102.6, -5, 8}, {6, 86.5, 7},
                                {18, -111.9, 19}, {-7, 4, 98.3},   {5, -8, -82.0}};
 constexpr int cage_roots[3] = {0, 6, 11};
+
+// Draws the points within `reach` of `centre` toward it: distance d becomes
+// d (keep + (1 - keep) d / reach), continuous and monotonic, so nothing folds.
+void pinch(Mesh& m, V3 centre, double reach, double keep) {
+  for (V3& p : m.p) {
+    const double d = length(p - centre);
+    if (d > 0 && d < reach) p = centre + (p - centre) * (keep + (1 - keep) * d / reach);
+  }
+}
 
 // The turn of the cuboctahedron that best lines nodes up with the six box faces, each
 // weighted by how far that face lies from the centre, so that after the box fit no node
@@ -588,6 +601,7 @@ Mesh mesh_4() {
           tip = i;
       if (tip < 0) fail("mesh 4: no inner-wall point under a needle root");
       V3 base = m.p[tip];
+      pinch(m, base, cage.pinch_reach, cage.pinch_keep);
       for (V3& p : m.p) {
         double d = length(p - base) / (cage.root_width * length(base));
         if (d < 1) p = p * (1 - root_depth * (1 - d) * (1 - d));
@@ -601,6 +615,7 @@ Mesh mesh_4() {
       for (int i = 0; i < int(m.p.size()); ++i)
         if (dot(m.p[i], n) > dot(m.p[top], n)) top = i;
       V3 base = m.p[top];
+      pinch(m, base, cage.pinch_reach, cage.pinch_keep);
       for (V3& p : m.p) {
         double d = length(p - base) / cage.spike_width;
         if (d < 1) p = p + (tip - base) * ((1 - d) * (1 - d));

@@ -85,20 +85,22 @@ constexpr LightPanel kRed2Panels[] = {
 };
 constexpr Panorama kRed2Pano{30, 60, 0.25f};
 
-// red3envi: a dim, smoky red room with one small lamp (it is layered additively many times).
-constexpr EnvLook kRed3Look{.zenith = Rgb{0.03f, 0.0f, 0.0f},
-                            .sky_horizon = kDeepRed * 0.7f,
-                            .ground_horizon = kDeepRed * 0.35f,
-                            .nadir = kBlack,
-                            .horizon_glow = kRed * 0.35f,
+// red3envi: a dim, smoky red room with one small lamp. It is layered additively many times
+// over the glow tumble's thin cage, seen from inside, so it is deep but not dark: the struts
+// are slender and carry the light on their own.
+constexpr EnvLook kRed3Look{.zenith = Rgb{0.05f, 0.0f, 0.0f},
+                            .sky_horizon = kDeepRed * 1.7f,
+                            .ground_horizon = kDeepRed * 0.9f,
+                            .nadir = kBlood * 0.3f,
+                            .horizon_glow = kRed * 0.75f,
                             .horizon_width = 0.06f,
-                            .grid = kRed * 0.35f,
+                            .grid = kRed * 0.7f,
                             .grid_spacing = 1.2f,
                             .grid_line = 0.03f,
-                            .cloud = kDeepRed * 0.8f,
+                            .cloud = kDeepRed * 1.6f,
                             .cloud_scale = 3.5f,
                             .cloud_cover = -0.1f,
-                            .sun = kOrange * 1.2f,
+                            .sun = kOrange * 1.6f,
                             .sun_azimuth = 30,
                             .sun_elevation = 40,
                             .sun_size_deg = 3,
@@ -111,21 +113,23 @@ constexpr EnvLook kRed3Look{.zenith = Rgb{0.03f, 0.0f, 0.0f},
                             .seed = 31,
                             .floor_gloss = 0.2f};
 constexpr LightPanel kRed3Panels[] = {
-    {-90, 15, 8, 20, kRed * 0.5f, 0.6f},
-    {120, 35, 18, 6, kOrange * 0.45f, 0.5f},
-    {-20, 55, 6, 6, kHot * 0.4f, 0.4f},
+    {-90, 15, 8, 20, kRed * 0.8f, 0.6f},
+    {120, 35, 18, 6, kOrange * 0.7f, 0.5f},
+    {-20, 55, 6, 6, kHot * 0.6f, 0.4f},
 };
 
-// red4envi: an orange-red hall with a wall of tall windows and a bright floor grid.
-constexpr EnvLook kRed4Look{.zenith = kBlood * 1.5f,
-                            .sky_horizon = kRed * 0.8f,
-                            .ground_horizon = kOrange * 0.45f,
-                            .nadir = kBlood * 0.5f,
-                            .horizon_glow = kHot * 0.6f,
-                            .horizon_width = 0.05f,
-                            .grid = kHot * 0.6f,
+// red4envi: an orange-red hall with a wall of tall windows and a bright floor grid. The hall
+// itself is kept deep and the light sits in the windows, the grid and the sun: the icosahedron
+// scene shows this map on every pixel and adds a blocky glow of the whole picture over it.
+constexpr EnvLook kRed4Look{.zenith = kBlood * 0.9f,
+                            .sky_horizon = kRed * 0.4f,
+                            .ground_horizon = kOrange * 0.22f,
+                            .nadir = kBlood * 0.3f,
+                            .horizon_glow = kHot * 0.4f,
+                            .horizon_width = 0.04f,
+                            .grid = kHot * 0.45f,
                             .grid_spacing = 0.7f,
-                            .grid_line = 0.03f,
+                            .grid_line = 0.025f,
                             .cloud = kBlack,
                             .cloud_scale = 0,
                             .cloud_cover = 0,
@@ -133,7 +137,7 @@ constexpr EnvLook kRed4Look{.zenith = kBlood * 1.5f,
                             .sun_azimuth = 170,
                             .sun_elevation = 35,
                             .sun_size_deg = 6,
-                            .sun_halo_deg = 15,
+                            .sun_halo_deg = 12,
                             .lamp = kBlack,
                             .lamp_count = 0,
                             .lamp_elevation = 0,
@@ -142,10 +146,10 @@ constexpr EnvLook kRed4Look{.zenith = kBlood * 1.5f,
                             .seed = 41,
                             .floor_gloss = 0.3f};
 constexpr LightPanel kRed4Panels[] = {
-    {-45, 30, 9, 22, kHot * 1.2f, 0.2f},     {-20, 30, 9, 22, kHot * 1.3f, 0.2f},
-    {5, 30, 9, 22, kHot * 1.4f, 0.2f},       {30, 30, 9, 22, kHot * 1.3f, 0.2f},
-    {55, 30, 9, 22, kHot * 1.2f, 0.2f},      {100, 60, 25, 8, kOrange * 1.0f, 0.4f},
-    {-120, 20, 30, 4, kOrange * 0.9f, 0.4f},
+    {-45, 30, 6, 22, kHot * 0.9f, 0.25f},     {-20, 30, 6, 22, kHot * 1.0f, 0.25f},
+    {5, 30, 6, 22, kHot * 1.1f, 0.25f},       {30, 30, 6, 22, kHot * 1.0f, 0.25f},
+    {55, 30, 6, 22, kHot * 0.9f, 0.25f},      {100, 60, 25, 8, kOrange * 0.6f, 0.4f},
+    {-120, 20, 30, 4, kOrange * 0.55f, 0.4f},
 };
 constexpr Panorama kRed4Pano{10, 65, 0.25f};
 
@@ -303,16 +307,16 @@ struct WaterLook {
   float thread_gain, fine_gain, sky_gain, shaft_gain;
   uint32_t seed;
 };
-constexpr WaterLook kWater{Rgb{0.0f, 0.02f, 0.05f},
-                           Rgb{0.015f, 0.12f, 0.18f},
-                           Rgb{0.6f, 1.0f, 0.95f},
+constexpr WaterLook kWater{Rgb{0.0f, 0.012f, 0.035f},
+                           Rgb{0.01f, 0.08f, 0.13f},
+                           Rgb{0.5f, 0.95f, 0.9f},
                            Rgb{0.85f, 1.0f, 1.0f},
                            3.2f,
-                           0.09f,
-                           0.55f,
-                           0.18f,
+                           0.07f,
                            0.4f,
-                           0.12f,
+                           0.1f,
+                           0.3f,
+                           0.08f,
                            81};
 
 Rgb shade_water(const WaterLook& w, Vec3 d) {
@@ -337,17 +341,18 @@ Rgb shade_water(const WaterLook& w, Vec3 d) {
 }
 
 // crysenvi: a glassy surrounding broken into flat facets. Each Worley cell of the direction
-// sphere shows one flat tint taken at its own position in a pastel sky, and the facet edges
-// catch bright lines. Deep tints: the closing scene adds the map over itself and its glow.
+// sphere shows one flat tint taken at its own position in a night sky of violet and electric
+// blue, and the facet edges catch blue lines. Deep tints: the closing scene adds the map over
+// itself and its glow, the spiked mesh over 276 bars at once.
 struct CrystalLook {
   Rgb low, mid, high, edge;
   float facet_scale, edge_width;
   uint32_t seed;
 };
-constexpr CrystalLook kCrystal{Rgb{0.09f, 0.045f, 0.24f},
-                               Rgb{0.13f, 0.33f, 0.45f},
-                               Rgb{0.42f, 0.36f, 0.55f},
-                               Rgb{0.9f, 0.95f, 1.0f},
+constexpr CrystalLook kCrystal{Rgb{0.06f, 0.02f, 0.17f},
+                               Rgb{0.03f, 0.16f, 0.3f},
+                               Rgb{0.25f, 0.12f, 0.36f},
+                               Rgb{0.42f, 0.58f, 0.8f},
                                3.0f,
                                0.06f,
                                91};
@@ -376,6 +381,47 @@ void make_watenvi(Image& out) {
   soft_clip(out, 0.8f);
 }
 
+namespace {
+
+// The frame tunnel multiplies its rings by the region [0.5, 0.5 + g]^2 of the map, g about 0.1
+// (0.117 as the rings begin to fade), seen through two to four rings at once: that window is
+// clear, light glass (about 0.8-0.9 a channel, cool), broken into small facets of slightly
+// different tint, so the rings read as tinted, darkening panes over the picture behind them.
+// The window is kept to that square: the closing scene adds the same map, unscaled, over
+// itself, where the window shows on facets that face the viewer.
+struct GlassWindow {
+  float from, to;   // texture s and t range of the window
+  float fade;       // width of its soft edge, texture units, inside the range
+  Rgb tint;         // the clear glass
+  float facet_low;  // darkest facet, relative to the tint
+  int cells;        // facets across one texture width
+  float edge_gain;  // facet edges, lighter
+  uint32_t seed;
+};
+constexpr GlassWindow kGlassWindow{0.5f, 0.62f, 0.006f, Rgb{0.83f, 0.92f, 0.97f},
+                                   0.9f, 40,    0.05f,  93};
+
+void paint_glass_window(Image& out, const GlassWindow& w) {
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      const float s = (x + 0.5f) / out.width, t = (y + 0.5f) / out.height;
+      auto inside = [&](float v) {
+        return smoothstep(w.from - w.fade, w.from, v) * (1 - smoothstep(w.to, w.to + w.fade, v));
+      };
+      const float weight = inside(s) * inside(t);
+      if (weight <= 0) continue;
+      CellHit h = cellular2(s, t, w.cells, w.seed);
+      const float a = hash_unit(int32_t(h.id & 0xffff), int32_t(h.id >> 16), 0, w.seed);
+      const float b = hash_unit(int32_t(h.id & 0xffff), int32_t(h.id >> 16), 1, w.seed);
+      Rgb glass = w.tint * (w.facet_low + (1 - w.facet_low) * a);
+      glass = glass * Rgb{1 - 0.04f * b, 1, 1 - 0.03f * (1 - b)};
+      glass += Rgb{1, 1, 1} * (w.edge_gain * smoothstep(0.08f, 0.0f, h.f2 - h.f1));
+      out.at(x, y) = mix(out.at(x, y), glass, weight);
+    }
+}
+
+}  // namespace
+
 void make_crysenvi(Image& out) {
   auto env = [](Vec3 d) { return shade_crystal(kCrystal, d); };
   render_sphere_map(out, env, 3);
@@ -391,4 +437,5 @@ void make_crysenvi(Image& out) {
       out.at(x, y) = mix(sum * 0.25f, out.at(x, y), w);
     }
   soft_clip(out, 0.85f);
+  paint_glass_window(out, kGlassWindow);
 }

@@ -54,7 +54,7 @@ constexpr RingSource kInterferSources[] = {{0.0f, 0.0f, 26, 1.0f},
                                            {0.5f, 0.5f, 26, 1.0f},
                                            {0.27f, 0.71f, 31, 0.8f},
                                            {0.77f, 0.18f, 31, 0.8f}};
-constexpr Rgb kInterferDark{0.01f, 0.01f, 0.04f};
+constexpr Rgb kInterferDark{0.04f, 0.078f, 0.26f};
 constexpr Rgb kInterferStops[] = {
     {0.05f, 0.08f, 0.35f}, {0.2f, 0.5f, 1.0f}, {1.0f, 0.55f, 0.15f}, {1.0f, 0.95f, 0.85f}};
 
@@ -64,7 +64,7 @@ constexpr RingSource kInf3Sources[] = {{0.47f, 0.47f, 34, 1.0f},
                                        {0.0f, 0.5f, 22, 0.5f},
                                        {0.5f, 0.0f, 22, 0.5f}};
 constexpr Rgb kInf3Stops[] = {
-    {0.02f, 0.0f, 0.06f}, {0.35f, 0.05f, 0.55f}, {0.1f, 0.8f, 0.8f}, {0.9f, 1.0f, 0.95f}};
+    {0.015f, 0.0f, 0.045f}, {0.3f, 0.04f, 0.5f}, {0.08f, 0.7f, 0.75f}, {0.85f, 0.97f, 0.93f}};
 
 float ring_field(std::span<const RingSource> sources, float u, float v) {
   float sum = 0, total = 0;
@@ -87,7 +87,7 @@ void make_interfer(Image& out) {
     return mix(kInterferDark, c, smoothstep(0.03f, 0.35f, bright));
   });
   // The shells shrink to the corner texels at some instants: a soft glow keeps them lit.
-  add_spot(out, {0, 0}, 0.025f * out.width, Rgb{0.35f, 0.45f, 0.8f}, true);
+  add_spot(out, {0, 0}, 0.025f * out.width, Rgb{0.08f, 0.1f, 0.2f}, true);
   soft_clip(out, 0.9f);
 }
 
@@ -96,7 +96,7 @@ void make_inf3envi(Image& out) {
   for_each_texel_ss(out, 2, [&](float u, float v) {
     float w = 0.004f * fbm2(u, v, warp);
     float f = ring_field(kInf3Sources, u + w, v - w);
-    float bright = std::pow(0.5f + 0.5f * f, 3.0f);
+    float bright = std::pow(0.5f + 0.5f * f, 3.3f);
     return ramp(kInf3Stops, 4, bright);
   });
 }
@@ -133,12 +133,14 @@ void make_interfr2(Image& out) {
 
 namespace {
 // smoketex: fBm warped twice by fBm (p + w r(p + w q(p))) folds the noise into billows and
-// thin curling filaments; grey shades with a faint warm/cool split, stored as colour.
+// thin curling filaments; grey shades with a faint warm/cool split, stored as colour. The air
+// between the billows is kept dark and the light sits in the dense wisps: the opening scene's
+// white captions and titles are added over this smoke.
 constexpr Fbm kSmokeQ{2, 5, 0.5f, 121}, kSmokeQ2{2, 5, 0.5f, 122};
 constexpr Fbm kSmokeR{3, 5, 0.5f, 123}, kSmokeR2{3, 5, 0.5f, 124};
 constexpr Fbm kSmokeF{3, 5, 0.55f, 125};
 constexpr float kSmokeWarp = 0.22f;  // tile units per unit of warp noise
-constexpr Rgb kSmokeDark{0.10f, 0.10f, 0.11f}, kSmokeMid{0.55f, 0.54f, 0.52f};
+constexpr Rgb kSmokeDark{0.05f, 0.05f, 0.055f}, kSmokeMid{0.5f, 0.49f, 0.47f};
 constexpr Rgb kSmokeLight{1.0f, 0.98f, 0.95f}, kSmokeCool{0.75f, 0.8f, 0.9f};
 }  // namespace
 
@@ -148,11 +150,11 @@ void make_smoketex(Image& out) {
     float rx = fbm2(u + kSmokeWarp * qx + 0.17f, v + kSmokeWarp * qy + 0.92f, kSmokeR);
     float ry = fbm2(u + kSmokeWarp * qx + 0.83f, v + kSmokeWarp * qy + 0.28f, kSmokeR2);
     float f = 0.5f + 0.5f * fbm2(u + kSmokeWarp * rx, v + kSmokeWarp * ry, kSmokeF);
-    float density = clamp01((f - 0.3f) * 2.2f);
+    float density = clamp01((f - 0.32f) * 2.2f);
     Rgb c = mix(kSmokeDark, kSmokeMid, density);
     c = mix(c, kSmokeCool, clamp01(std::hypot(qx, qy) * 0.6f) * 0.35f);
     c = mix(c, kSmokeLight, clamp01(density * density * 1.3f) * clamp01(std::fabs(rx) * 2.5f));
-    return c * (0.55f + 1.0f * density);
+    return c * (0.36f + 0.95f * density * std::sqrt(density));
   });
   soft_clip(out, 0.85f);
 }
@@ -218,18 +220,18 @@ constexpr Rgb kCrimson{0.75f, 0.05f, 0.12f}, kPink{1.0f, 0.55f, 0.65f}, kGold{1.
 constexpr Rgb kViolet{0.35f, 0.1f, 0.7f}, kLilac{0.85f, 0.7f, 1.0f}, kAmber{1.0f, 0.5f, 0.1f};
 constexpr Rgb kTeal{0.05f, 0.4f, 0.5f}, kMint{0.6f, 1.0f, 0.85f};
 constexpr Flower kFlowers[] = {
-    {0.125f, 0.5f, 0.16f, 8, 0.0f, kCrimson, kPink, kGold},
-    {0.375f, 0.5f, 0.15f, 12, 0.2f, kViolet, kLilac, kAmber},
-    {0.625f, 0.5f, 0.16f, 10, 0.1f, kCrimson, kAmber, kGold},
-    {0.875f, 0.5f, 0.15f, 7, 0.3f, kTeal, kMint, kGold},
-    {0.0f, 0.2f, 0.09f, 6, 0.0f, kViolet, kPink, kGold},
-    {0.25f, 0.17f, 0.08f, 9, 0.5f, kCrimson, kPink, kAmber},
-    {0.5f, 0.2f, 0.09f, 6, 0.2f, kTeal, kMint, kAmber},
-    {0.75f, 0.17f, 0.08f, 8, 0.1f, kViolet, kLilac, kGold},
-    {0.0f, 0.8f, 0.09f, 8, 0.3f, kTeal, kMint, kGold},
-    {0.25f, 0.83f, 0.08f, 6, 0.0f, kViolet, kLilac, kAmber},
-    {0.5f, 0.8f, 0.09f, 9, 0.4f, kCrimson, kPink, kGold},
-    {0.75f, 0.83f, 0.08f, 7, 0.2f, kCrimson, kAmber, kGold},
+    {0.125f, 0.5f, 0.11f, 8, 0.0f, kCrimson, kPink, kGold},
+    {0.375f, 0.5f, 0.1f, 12, 0.2f, kViolet, kLilac, kAmber},
+    {0.625f, 0.5f, 0.11f, 10, 0.1f, kCrimson, kAmber, kGold},
+    {0.875f, 0.5f, 0.1f, 7, 0.3f, kTeal, kMint, kGold},
+    {0.0f, 0.2f, 0.07f, 6, 0.0f, kViolet, kPink, kGold},
+    {0.25f, 0.17f, 0.06f, 9, 0.5f, kCrimson, kPink, kAmber},
+    {0.5f, 0.2f, 0.07f, 6, 0.2f, kTeal, kMint, kAmber},
+    {0.75f, 0.17f, 0.06f, 8, 0.1f, kViolet, kLilac, kGold},
+    {0.0f, 0.8f, 0.07f, 8, 0.3f, kTeal, kMint, kGold},
+    {0.25f, 0.83f, 0.06f, 6, 0.0f, kViolet, kLilac, kAmber},
+    {0.5f, 0.8f, 0.07f, 9, 0.4f, kCrimson, kPink, kGold},
+    {0.75f, 0.83f, 0.06f, 7, 0.2f, kCrimson, kAmber, kGold},
 };
 
 struct FlowerSample {
@@ -324,10 +326,10 @@ void make_kukka_3d(Image& out) {
           (albedo.at(x, y) * (0.25f + 0.85f * diffuse) + Rgb{1, 0.95f, 0.9f} * (0.5f * highlight)) *
           covered;
     }
-  // A faint glow around the blooms on the black ground; the whole is kept at three quarters,
-  // since it is added over a scene that glows already.
+  // A faint glow around the blooms on the black ground; the whole is kept at under half, since
+  // the frame corridor adds it, hugely magnified, over rings that glow already.
   add_glow(out, out, 6, 0.25f, true);
-  scale(out, {0.75f, 0.75f, 0.75f});
+  scale(out, {0.45f, 0.45f, 0.45f});
   soft_clip(out, 0.85f);
 }
 

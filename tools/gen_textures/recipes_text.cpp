@@ -191,6 +191,7 @@ struct TitleBand {
   Rgb fill_top, fill_bottom;  // letter gradient
   bool streaks;               // thin light lines above and below the text
   bool wave;                  // a wave of light under the text
+  float halo = 1;             // strength of the glow around the letters, the wave and streaks
 };
 
 constexpr Rgb kWhite{1, 1, 1};
@@ -202,13 +203,15 @@ constexpr TitleBand kKpadcvBands[] = {
     {0.25f, 0.375f, "real-time", kBold, 60, 1.0f, kEmber, kWhite, kFlame, false, false},
     {0.375f, 0.5f, "demonstration", kBold, 60, 1.0f, kFlame, kCream, kEmber, false, false},
     {0.5f, 0.625f, "for linux", kBold, 60, 1.0f, kEmber, kWhite, kFlame, false, false},
-    {0.625f, 1.0f, "LUMATIDE", kCondensedBold, 92, 1.75f, kFlame, kWhite, kEmber, true, true},
+    // The zoom echo adds this band nearly three times over itself: a lighter halo.
+    {0.625f, 1.0f, "LUMATIDE", kCondensedBold, 92, 1.75f, kFlame, kWhite, kEmber, true, true,
+     0.45f},
 };
 
 constexpr TitleBand kFa2wabBands[] = {
     {0.0f, 0.125f, "opengl 1.x", kBold, 60, 1.0f, kElectric, kWhite, kCyan, false, false},
     {0.125f, 0.25f, "sdl 1.2", kBold, 60, 1.0f, kElectric, kWhite, kCyan, false, false},
-    {0.25f, 0.5f, "139 bpm", kBold, 130, 1.0f, kElectric, kWhite, kElectric, true, true},
+    {0.25f, 0.5f, "139 bpm", kBold, 130, 1.0f, kElectric, kWhite, kElectric, true, true, 0.75f},
     {0.5f, 0.625f, "procedural art", kBold, 56, 1.0f, kCyan, kWhite, kIce, false, false},
     {0.625f, 0.75f, "synthesized sound", kBold, 56, 1.0f, kCyan, kWhite, kIce, false, false},
     {0.75f, 1.0f, "made with free software", kBold, 56, 1.0f, kCyan, kWhite, kIce, true, false},
@@ -246,11 +249,11 @@ void draw_title_band(Image& canvas, const TitleBand& b, const Font& font) {
   Image halo = make_image(kCanvasW, kCanvasH);
   stamp(halo, m.coverage, x, y, b.glow, false);
   blur(halo, band_h * 0.06f, false);
-  add(layer, halo, 1.2f);
+  add(layer, halo, 1.2f * b.halo);
   Image wide = make_image(kCanvasW, kCanvasH);
   stamp(wide, m.coverage, x, y, b.glow, false);
   blur(wide, band_h * 0.18f, false);
-  add(layer, wide, 0.6f);
+  add(layer, wide, 0.6f * b.halo);
 
   if (b.streaks) {
     // Hairlines of light above and below the text that fade toward the sides.
@@ -261,7 +264,7 @@ void draw_title_band(Image& canvas, const TitleBand& b, const Font& font) {
         for (int dy = -3; dy <= 3; ++dy) {
           int yy = int(ly) + dy;
           if (yy <= top || yy >= bottom) continue;
-          layer.at(i, yy) += b.glow * (fade * std::exp(-0.8f * dy * dy) * 0.9f);
+          layer.at(i, yy) += b.glow * (fade * std::exp(-0.8f * dy * dy) * 0.9f * b.halo);
         }
       }
     }
@@ -279,7 +282,7 @@ void draw_title_band(Image& canvas, const TitleBand& b, const Font& font) {
     Image wave_glow = make_image(kCanvasW, kCanvasH);
     add_polyline(wave_glow, crest, false, b.glow, {3.0f, 0, 0}, false);
     blur(wave_glow, 6, false);
-    add(layer, wave_glow, 1.5f);
+    add(layer, wave_glow, 1.5f * b.halo);
   }
   // Keep the light off the band limits: fade out over the outer 8 % of the band.
   int fade = std::max(6, int(band_h * 0.08f));
@@ -351,8 +354,11 @@ constexpr const char* kGlyphRows[32] = {
     "glCallList(6);glCopyTexImage2D  ",  "00E0 5F 5F 5F 2A 2A 2A 3D 3D 3D ",
     "ZOOM ECHO 20x1.02 ; STRIP ECHO  ",  "00F0 0D 0A 0D 0A 00 00 13 37 00 ",
 };
+// Silver, electric blue, orange and deep red, none at full white: the atlas is added over the
+// opening scene's captions as big sprites and over the zoom glow as a tile, where a bright grid
+// would swamp the words and the mesh.
 constexpr Rgb kGlyphTints[4] = {
-    {1.0f, 1.0f, 1.0f}, {0.55f, 0.85f, 1.0f}, {1.0f, 0.8f, 0.45f}, {0.75f, 1.0f, 0.8f}};
+    {0.62f, 0.62f, 0.68f}, {0.25f, 0.5f, 0.88f}, {0.88f, 0.45f, 0.12f}, {0.78f, 0.18f, 0.14f}};
 }  // namespace
 
 void make_text1(Image& out) {

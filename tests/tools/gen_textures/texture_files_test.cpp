@@ -406,17 +406,21 @@ TEST(TextureFiles, BrightnessSuitsHowEachImageIsLayered) {
   };
   const Range ranges[] = {
       {"aeaeni.jpg", 0.45f, 0.9f},     // frames are multiplied onto it: mid to high
-      {"smoketex.jpg", 0.25f, 0.7f},   // bright smoke, multiplied by the plasma
-      {"red3envi.jpg", 0.03f, 0.15f},  // many additive layers overlap
+      {"smoketex.jpg", 0.15f, 0.3f},   // wisps on dark air: white captions are added over it
+      {"red3envi.jpg", 0.08f, 0.22f},  // on a slender cage seen from inside, added over itself
       {"interfr2.jpg", 0.02f, 0.15f},  // six additive copies
+      {"interfer.jpg", 0.12f, 0.25f},  // a lit ground: the dark greetings stand on the shells
       {"noise3.jpg", 0.06f, 0.3f},     // mid-dark, added on 276 cubes
       {"kounos.jpg", 0.12f, 0.45f},    // moderate: opaque backdrop and added strips
-      {"crysenvi.jpg", 0.12f, 0.45f},  // multiplied in one scene, added in layers in two
+      {"crysenvi.jpg", 0.06f, 0.16f},  // added in layers in two scenes (the window is apart)
+      {"text1.jpg", 0.06f, 0.16f},     // sprites over the captions, a tile over the zoom glow
+      {"kukka_3d.jpg", 0.02f, 0.08f},  // added, hugely magnified, over the glowing corridor
       // Sphere maps that a scene adds a glow of over themselves: a brighter file turns the
       // frame flat white.
       {"3dstylee.jpg", 0.1f, 0.26f},   // near-black ground, bright lettering
       {"red6envi.jpg", 0.15f, 0.36f},  // deep sunset, light in the sun and the horizon
-      {"watenvi.jpg", 0.06f, 0.25f},   // dark water, light in the caustic threads
+      {"watenvi.jpg", 0.05f, 0.15f},   // dark water, light in the caustic threads
+      {"red4envi.jpg", 0.1f, 0.24f},   // every pixel of the icosahedron, a blocky glow over it
   };
   for (const Range& r : ranges) {
     const Decoded& d = texture(r.name);
@@ -473,26 +477,31 @@ TEST(TextureFiles, ClosingPictureLeavesTheCaptionAreaDark) {
 }
 
 TEST(TextureFiles, CrystalRegionUnderTheMultiplyIsAClearTint) {
+  // The frame tunnel multiplies [0.5, 0.5 + g]^2 onto its picture through two to four rings,
+  // g up to 0.117 before the rings fade: light glass, so that three layers still leave about
+  // 0.6 of the picture, but not white (the rings would vanish) and tinted, not grey.
   const Decoded& d = texture("crysenvi.jpg");
   ASSERT_TRUE(d.ok);
-  // [0.5, 0.6]^2 of 256: texels 128..153.
+  const int from = 128, to = int(std::ceil(0.617 * d.width));
   double r = 0, g = 0, b = 0;
-  float lo = 1, hi = 0;
-  for (int y = 128; y < 154; ++y)
-    for (int x = 128; x < 154; ++x) {
+  float lo = 1;
+  int hi = 0;
+  for (int y = from; y < to; ++y)
+    for (int x = from; x < to; ++x) {
       r += d.channel(x, y, 0);
       g += d.channel(x, y, 1);
       b += d.channel(x, y, 2);
       lo = std::min(lo, d.lum(x, y));
-      hi = std::max(hi, d.lum(x, y));
+      hi = std::max(hi, std::min({d.channel(x, y, 0), d.channel(x, y, 1), d.channel(x, y, 2)}));
     }
-  double n = 26.0 * 26.0 * 255;
+  const double n = double(to - from) * (to - from) * 255;
   r /= n, g /= n, b /= n;
-  double mean = 0.299 * r + 0.587 * g + 0.114 * b;
-  EXPECT_GT(mean, 0.2);
-  EXPECT_LT(mean, 0.8);
-  EXPECT_GT(lo, 0.05f) << "a black texel vanishes under the multiply";
-  EXPECT_LT(hi, 0.97f) << "a white texel vanishes under the multiply";
+  for (double c : {r, g, b}) {
+    EXPECT_GT(c, 0.75) << "three layers of a darker window drown the picture";
+    EXPECT_LT(c, 0.95);
+  }
+  EXPECT_GT(lo, 0.6f) << "a dark texel turns a ring black";
+  EXPECT_LT(hi, 245) << "a white texel vanishes under the multiply";
   EXPECT_GT(std::max({r, g, b}) - std::min({r, g, b}), 0.05) << "grey, not a tint";
 }
 
@@ -523,13 +532,15 @@ TEST(TextureFiles, GlyphGridCornerShownByTheNoiseSnippetHoldsGlyphs) {
 }
 
 TEST(TextureFiles, InterferenceCornersAreMidBright) {
-  // At the instants the shells shrink to one texel they show the four corners' average.
+  // At the instants the shells shrink to one texel they show the four corners' average, six
+  // lit shells adding it over each other: lit, so they do not vanish, but not so bright that
+  // the six add up to white.
   const Decoded& d = texture("interfer.jpg");
   ASSERT_TRUE(d.ok);
   int n = d.width - 1;
   float avg = (d.lum(0, 0) + d.lum(n, 0) + d.lum(0, n) + d.lum(n, n)) / 4;
-  EXPECT_GT(avg, 0.2f);
-  EXPECT_LT(avg, 0.85f);
+  EXPECT_GT(avg, 0.1f);
+  EXPECT_LT(avg, 0.3f);
 }
 
 TEST(TextureFiles, EnvironmentLightsAreInTheBottomHalf) {
