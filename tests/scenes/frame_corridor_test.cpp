@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "assets/textures.h"
+#include "measures.h"
 #include "scenes/scenes.h"
 #include "support/case_names.h"
 #include "support/scene_fixture.h"
@@ -119,6 +121,22 @@ INSTANTIATE_TEST_SUITE_P(Steps, FrameCorridorStep, ::testing::Values(0.5f, 0.875
 TEST_F(FrameCorridor, NoOpenGLError) {
   for (float t : {0.0f, 0.25f, 1.0f, 1.75f, 1.999f})
     EXPECT_EQ(run_scene(scene_frame_corridor, t), GLenum(GL_NO_ERROR)) << "t = " << t;
+}
+
+// The corridor of rings reads: the flowers of "kukka_3d.jpg", added hugely magnified over the
+// rings and their glow, are an ornament on black, so mid-beat frames at full level keep all
+// but a small share of their pixels off white.
+TEST_F(FrameCorridor, TheCorridorIsNotWashedWhite) {
+  if (!texture_has_image(tex_kukka_3d) || !texture_has_image(tex_3dstylee))
+    GTEST_SKIP() << "kukka_3d.jpg or 3dstylee.jpg missing";
+  std::vector<double> white;
+  for (float t = 0.25f; t < 1.75f; t += 0.125f) {
+    const Frame frame = draw_scene(scene_frame_corridor, t);
+    white.push_back(measure_exposure(frame.rgb.data(), frame.rgb.size() / 3).white);
+  }
+  RecordProperty("median_white", std::to_string(quantile(white, 0.5)));
+  EXPECT_LE(quantile(white, 0.5), 0.08);
+  EXPECT_LE(quantile(white, 1), 0.15);
 }
 
 }  // namespace

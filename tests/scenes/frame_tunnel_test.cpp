@@ -2,7 +2,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "assets/textures.h"
+#include "measures.h"
 #include "scenes/scenes.h"
 #include "support/scene_fixture.h"
 
@@ -81,6 +84,26 @@ TEST_F(OpeningScenes, FrameTunnelFramesTurnBlackAtTheEnd) {
       if (b[0] + b[1] + b[2] > 240 && f[0] + f[1] + f[2] < 0.1 * (b[0] + b[1] + b[2]) + 30) ++dark;
     }
   EXPECT_GT(dark, 640 * 480 / 50);
+}
+
+// The picture reads through the frames: multiplied onto "aeaeni.jpg" two to four at a time
+// through the light glass window of "crysenvi.jpg", the rings darken it as tinted panes but
+// leave most of it above a quarter grey (mid-beat frames, before the fade).
+TEST_F(OpeningScenes, ThePictureReadsThroughTheFrames) {
+  if (!texture_has_image(tex_crysenvi) || !texture_has_image(tex_aeaeni))
+    GTEST_SKIP() << "crysenvi.jpg or aeaeni.jpg missing";
+  std::vector<double> lit, kept;
+  for (float t = 0.125f; t < 1; t += 0.125f) {
+    const Frame frame = draw_scene(scene_frame_tunnel, t, frame_name("frame_tunnel_glass", t));
+    lit.push_back(measure_exposure(frame.rgb.data(), frame.rgb.size() / 3).lit);
+    kept.push_back(mean_level(frame) / mean_level(tunnel_background(t)));
+  }
+  RecordProperty("median_lit", std::to_string(quantile(lit, 0.5)));
+  EXPECT_GE(quantile(lit, 0.5), 0.6);
+  for (double k : kept) {
+    EXPECT_LT(k, 0.95) << "the frames darken the picture";
+    EXPECT_GT(k, 0.5) << "the frames let the picture through";
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,9 +14,11 @@
 #include "assets/textures.h"
 #include "host/frame_keep.h"
 #include "host/timeline.h"
+#include "measures.h"
 #include "scenes/scenes.h"
 #include "support/case_names.h"
 #include "support/scene_fixture.h"
+#include "words.h"
 
 namespace {
 
@@ -223,6 +226,34 @@ TEST_F(Greetings, DrawsWithoutOpenGlErrorsAcrossItsInterval) {
   for (float T : {0.0f, 0.01f, 1.0f, 2.0f, 5.6f, 7.3f, 9.99f, 10.0f, 11.0f, 11.99f}) {
     fill_colour_buffer(0);
     EXPECT_EQ(run_scene(scene_greetings, T), GLenum(GL_NO_ERROR)) << "T = " << T;
+  }
+}
+
+// The greetings read at their peak: dark silhouettes over shells that "interfer.jpg" keeps lit
+// (no black ground), at least 3:1 in luminance against the pixels around them, "sdl" and
+// "gcc" over the darkest moments of the shells too.
+TEST_F(Greetings, EveryGreetingStandsOutDarkAgainstTheShells) {
+  const char* run = std::getenv("LUMATIDE_RUN_DIR");
+  if (run == nullptr || !load_word_atlases(std::string(run) + "/data"))
+    GTEST_SKIP() << "caption, title or greeting atlas missing";
+  const std::vector<Word> words = words_on_screen();
+  for (const Word& w : words) {
+    if (w.kind != Word::greeting) continue;
+    const float t = static_cast<float>(w.peak - 22);
+    const Frame frame = draw_scene(scene_greetings, t);
+    const WordContrast c = word_contrast(word_pixels(w, w.peak, words), frame.rgb.data());
+    EXPECT_GE(c.ratio, 3.0) << w.name << " at T = " << t;
+    EXPECT_LT(c.text, c.surround) << w.name << " is a dark silhouette";
+  }
+}
+
+// At the instants the shell texture shrinks to its corner texel (T = 1.5, 3.5, ...), the six
+// lit shells add that texel over each other: a light blue, not a white screen.
+TEST_F(Greetings, TheShrunkenShellsDoNotTurnWhite) {
+  for (float t : {3.5f, 9.5f}) {
+    const Frame frame = draw_scene(scene_greetings, t, frame_name("greetings_corner", t));
+    EXPECT_LT(measure_exposure(frame.rgb.data(), frame.rgb.size() / 3).white, 0.05) << t;
+    EXPECT_GT(mean_level(frame), 20) << "the shells do not vanish, T = " << t;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/textures.h"
+#include "measures.h"
 #include "scenes/scenes.h"
 #include "support/scene_fixture.h"
 
@@ -117,6 +118,21 @@ TEST_F(IcosahedronMirror, DrawsWithoutOpenGlErrorsAcrossItsInterval) {
     save_frame(frame, name);
     EXPECT_GT(frame.max_channel(0, 0, 640, 480), 40) << "t = " << t;
   }
+}
+
+// The facets read under the blocky glow: "red4envi.jpg" keeps its hall deep and its light in the
+// windows and the grid, so the glow of the whole picture added over it leaves mid-beat frames
+// mostly off white.
+TEST_F(IcosahedronMirror, TheFacetsReadUnderTheBlockyGlow) {
+  if (!texture_has_image(tex_red4envi)) GTEST_SKIP() << "red4envi.jpg missing";
+  std::vector<double> white;
+  for (float t = 0.125f; t < 1.75f; t += 0.125f) {
+    const Frame frame = draw(t);
+    white.push_back(measure_exposure(frame.rgb.data(), frame.rgb.size() / 3).white);
+  }
+  RecordProperty("median_white", std::to_string(quantile(white, 0.5)));
+  EXPECT_LE(quantile(white, 0.5), 0.08);
+  EXPECT_LE(quantile(white, 1), 0.15);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "assets/textures.h"
 #include "scenes/scenes.h"
 #include "support/case_names.h"
 #include "support/scene_fixture.h"
+#include "words.h"
 
 namespace {
 
@@ -137,6 +140,26 @@ TEST_F(OpeningScenes, SmokeSphereFadesThroughGrainToBlack) {
   EXPECT_GT(early, middle);
   EXPECT_GT(middle, late);
   EXPECT_EQ(draw_scene(scene_smoke_sphere, 7.999f).max_channel(0, 0, 640, 480), 0);
+}
+
+// The words read at their peak: over the dark air of the smoke, the white captions and the
+// titles (the main title under its zoom echo too) stand at least 3:1 in luminance against the
+// pixels around them. The sprites are left out (made black): where they land depends on how
+// much of rand() the process has used before.
+TEST_F(OpeningScenes, WordsStandOutFromTheSmoke) {
+  const char* run = std::getenv("LUMATIDE_RUN_DIR");
+  if (run == nullptr || !load_word_atlases(std::string(run) + "/data"))
+    GTEST_SKIP() << "caption, title or greeting atlas missing";
+  SwappedTexture no_sprites(tex_text1, 0);
+  const std::vector<Word> words = words_on_screen();
+  for (const Word& w : words) {
+    if (w.kind == Word::greeting || w.peak >= 7.5) continue;  // the grain fade from 7.5
+    const float t = static_cast<float>(w.peak);
+    const Frame frame = draw_scene(scene_smoke_sphere, t);
+    const WordContrast c = word_contrast(word_pixels(w, t, words), frame.rgb.data());
+    EXPECT_GE(c.ratio, 3.0) << w.name << " at " << t;
+    EXPECT_GT(c.text, c.surround) << w.name << " is added light";
+  }
 }
 
 }  // namespace

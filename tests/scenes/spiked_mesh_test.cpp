@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "assets/textures.h"
+#include "measures.h"
 #include "scenes/scenes.h"
 #include "support/scene_fixture.h"
 
@@ -63,6 +65,21 @@ TEST_F(LatticeScenes, SpikedMeshLightRampsUpOverTheFirstHalfUnit) {
   const Frame lit = layer_of(scene_spiked_mesh, 0.5f, tex_interfr2);
   save_frame(lit, "spiked_mesh_shell_t0.5");
   EXPECT_GT(lit.mean().g, 2 * dark + 5);
+}
+
+// The bar ball keeps its detail: 276 bars and mesh 8, added over each other with the deep
+// facets of "crysenvi.jpg", stay mostly below white in mid-beat frames, also around t = 1.2,
+// where the texture scale is about 2 and the bars see whole tiles.
+TEST_F(LatticeScenes, SpikedMeshBarBallKeepsItsDetail) {
+  if (!texture_has_image(tex_crysenvi)) GTEST_SKIP() << "crysenvi.jpg missing";
+  std::vector<double> white;
+  for (float t = 0.25f; t < 1.9f; t += 0.125f) {
+    const Frame frame = draw_scene(scene_spiked_mesh, t);
+    white.push_back(measure_exposure(frame.rgb.data(), frame.rgb.size() / 3).white);
+  }
+  RecordProperty("median_white", std::to_string(quantile(white, 0.5)));
+  EXPECT_LE(quantile(white, 0.5), 0.08);
+  EXPECT_LE(quantile(white, 1), 0.15);
 }
 
 }  // namespace

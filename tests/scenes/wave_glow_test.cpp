@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "assets/textures.h"
+#include "measures.h"
 #include "scenes/scenes.h"
 #include "support/scene_fixture.h"
 
@@ -136,6 +138,17 @@ TEST_F(WaveGlow, WaveLitPointsGlowAndTheShellMoves) {
     }
   EXPECT_GT(moved, shell_lit / 5) << "the lit shell lies elsewhere than the lit core";
   EXPECT_GT(mean_abs_difference(centre, shell), 10.0);
+}
+
+// When the wave crosses the shells around the camera (t = 1.05 and 1.3) the points it lights
+// feed the glow, but mesh 15 keeps few vertices there, so the frame does not flood white (more
+// than half of it was white at t = 1.3 when those shells held most of the vertices).
+TEST_F(WaveGlow, TheWaveThroughTheOuterShellsDoesNotFloodTheFrame) {
+  if (!texture_has_image(tex_crysenvi)) GTEST_SKIP() << "crysenvi.jpg missing";
+  for (float t : {1.05f, 1.3f, 1.6f}) {
+    const Frame frame = draw_scene(scene_wave_glow, t, frame_name("wave_glow_crossing", t));
+    EXPECT_LT(measure_exposure(frame.rgb.data(), frame.rgb.size() / 3).white, 0.3) << t;
+  }
 }
 
 }  // namespace

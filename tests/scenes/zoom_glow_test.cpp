@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "assets/textures.h"
+#include "measures.h"
 #include "scenes/scenes.h"
 #include "support/scene_fixture.h"
 
@@ -119,6 +121,32 @@ TEST_F(ZoomGlow, RestoresEveryAttributeItChanges) {
   glDisable(GL_BLEND);
   glShadeModel(GL_SMOOTH);
   glColor3f(1, 1, 1);
+}
+
+// The mesh pair reads as a shape, not a white blob: the zoom-blurred glow of the slender cage
+// and its plain white copy, over the dark water and the dimmed text tile, leaves at most a
+// small share of each mid-shot frame (half-way between two cuts, away from the flash) white,
+// and the middle half of the screen, where the pair tumbles and its glow is brightest, keeps
+// most of its pixels off white, so the struts and spikes show through the glow (with the
+// bulkier cage the middle went white in every shot).
+TEST_F(ZoomGlow, TheMeshPairIsNotAWhiteBlob) {
+  if (!texture_has_image(tex_red6envi) || !texture_has_image(tex_watenvi))
+    GTEST_SKIP() << "red6envi.jpg or watenvi.jpg missing: untextured, the frame saturates";
+  const Region middle = screen_region(0.25, 0.25, 0.75, 0.75);
+  std::vector<double> white;
+  for (int shot = 1; shot < 16; ++shot) {
+    const float t = 0.125f * shot;
+    const Frame frame = draw_scene(scene_zoom_glow, t, shot % 4 ? "" : frame_name("zoom_glow", t));
+    white.push_back(measure_exposure(frame.rgb.data(), frame.rgb.size() / 3).white);
+    long middle_white = 0;
+    for (int y = middle.y0; y < middle.y1; ++y)
+      for (int x = middle.x0; x < middle.x1; ++x) middle_white += is_white(frame.pixel(x, y));
+    const double share = double(middle_white) / ((middle.x1 - middle.x0) * (middle.y1 - middle.y0));
+    EXPECT_LT(share, 1.0 / 3) << "the middle of the screen is a white blob at t = " << t;
+  }
+  RecordProperty("median_white", std::to_string(quantile(white, 0.5)));
+  EXPECT_LE(quantile(white, 0.5), 0.08);
+  EXPECT_LE(quantile(white, 1), 0.15);
 }
 
 }  // namespace

@@ -510,6 +510,18 @@ TEST(MeshShapes, EyeClearances) {
   EXPECT_GE(nearest, 5);
 }
 
+// The closing scene's wave lights the points within half a unit of its radius; the shells
+// around the camera (radius above 82) run all around the view, so they keep a minority of the
+// vertices and the wave passing through them does not flood the glow.
+TEST(MeshShapes, ShellsAroundTheFinaleCameraHoldFewVertices) {
+  const MeshData& m15 = mesh_by_list(15);
+  std::vector<P3> outer;
+  for (int i = 0; i < m15.vertex_count; ++i)
+    if (length(position(m15, i)) > 82) outer.push_back(position(m15, i));
+  const size_t distinct = weld(outer).points.size();
+  EXPECT_LT(double(distinct), 0.35 * 4485) << distinct << " of 4485 positions";
+}
+
 // True when the ray o + s d (s > 0) crosses the triangle a, b, c.
 bool ray_hits(P3 o, P3 d, P3 a, P3 b, P3 c) {
   P3 e1 = b - a, e2 = c - a, h = cross(d, e2);
@@ -526,7 +538,9 @@ bool ray_hits(P3 o, P3 d, P3 a, P3 b, P3 c) {
 // The zoom-glow scene views mesh 4 from 150 units, draws a plain white copy at 0.8 inside it
 // and blurs both into a strong glow: a cage that fills much of the view (or lets much of the
 // white copy show) saturates the frame. Rays over the cone that holds the bounding sphere,
-// from the six axis directions: the cage and its white copy together must stay sparse.
+// from the six axis directions: the cage and its white copy together must stay sparse (the
+// slender, shallow cage lets through over nine rays in ten; its thicker predecessor, which
+// the glow turned into a white blob, stopped one in eight).
 TEST(MeshShapes, CageIsSparseSeenFromTheZoomCamera) {
   const MeshData& m = mesh_by_list(4);
   const P3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -553,7 +567,7 @@ TEST(MeshShapes, CageIsSparseSeenFromTheZoomCamera) {
         }
       }
   }
-  EXPECT_LT(double(hits) / rays, 0.2) << hits << " of " << rays << " rays hit";
+  EXPECT_LT(double(hits) / rays, 0.1) << hits << " of " << rays << " rays hit";
 }
 
 // Mesh 18, drawn 1.1 times larger, is the shell around mesh 17.
