@@ -6,13 +6,12 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "assets/textures.h"
-#include "measures.h"
 #include "scenes/scenes.h"
 #include "support/case_names.h"
 #include "support/scene_fixture.h"
+#include "support/white_share.h"
 
 namespace {
 
@@ -129,14 +128,7 @@ TEST_F(FrameCorridor, NoOpenGLError) {
 TEST_F(FrameCorridor, TheCorridorIsNotWashedWhite) {
   if (!texture_has_image(tex_kukka_3d) || !texture_has_image(tex_3dstylee))
     GTEST_SKIP() << "kukka_3d.jpg or 3dstylee.jpg missing";
-  std::vector<double> white;
-  for (float t = 0.25f; t < 1.75f; t += 0.125f) {
-    const Frame frame = draw_scene(scene_frame_corridor, t);
-    white.push_back(measure_exposure(frame.rgb.data(), frame.rgb.size() / 3).white);
-  }
-  RecordProperty("median_white", std::to_string(quantile(white, 0.5)));
-  EXPECT_LE(quantile(white, 0.5), 0.08);
-  EXPECT_LE(quantile(white, 1), 0.15);
+  expect_mostly_off_white(white_shares(scene_frame_corridor, 0.25f, 1.75f, 0.125f));
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "assets/textures.h"
-#include "measures.h"
 #include "scenes/scenes.h"
 #include "support/scene_fixture.h"
+#include "support/white_share.h"
 
 namespace {
 
@@ -125,14 +125,7 @@ TEST_F(IcosahedronMirror, DrawsWithoutOpenGlErrorsAcrossItsInterval) {
 // mostly off white.
 TEST_F(IcosahedronMirror, TheFacetsReadUnderTheBlockyGlow) {
   if (!texture_has_image(tex_red4envi)) GTEST_SKIP() << "red4envi.jpg missing";
-  std::vector<double> white;
-  for (float t = 0.125f; t < 1.75f; t += 0.125f) {
-    const Frame frame = draw(t);
-    white.push_back(measure_exposure(frame.rgb.data(), frame.rgb.size() / 3).white);
-  }
-  RecordProperty("median_white", std::to_string(quantile(white, 0.5)));
-  EXPECT_LE(quantile(white, 0.5), 0.08);
-  EXPECT_LE(quantile(white, 1), 0.15);
+  expect_mostly_off_white(white_shares(scene_icosahedron_mirror, 0.125f, 1.75f, 0.125f));
 }
 
 }  // namespace

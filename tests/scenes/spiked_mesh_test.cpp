@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <vector>
 
 #include "assets/textures.h"
-#include "measures.h"
 #include "scenes/scenes.h"
 #include "support/scene_fixture.h"
+#include "support/white_share.h"
 
 namespace {
 
@@ -72,14 +71,7 @@ TEST_F(LatticeScenes, SpikedMeshLightRampsUpOverTheFirstHalfUnit) {
 // where the texture scale is about 2 and the bars see whole tiles.
 TEST_F(LatticeScenes, SpikedMeshBarBallKeepsItsDetail) {
   if (!texture_has_image(tex_crysenvi)) GTEST_SKIP() << "crysenvi.jpg missing";
-  std::vector<double> white;
-  for (float t = 0.25f; t < 1.9f; t += 0.125f) {
-    const Frame frame = draw_scene(scene_spiked_mesh, t);
-    white.push_back(measure_exposure(frame.rgb.data(), frame.rgb.size() / 3).white);
-  }
-  RecordProperty("median_white", std::to_string(quantile(white, 0.5)));
-  EXPECT_LE(quantile(white, 0.5), 0.08);
-  EXPECT_LE(quantile(white, 1), 0.15);
+  expect_mostly_off_white(white_shares(scene_spiked_mesh, 0.25f, 1.9f, 0.125f));
 }
 
 }  // namespace

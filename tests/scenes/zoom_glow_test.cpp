@@ -10,6 +10,7 @@
 #include "measures.h"
 #include "scenes/scenes.h"
 #include "support/scene_fixture.h"
+#include "support/white_share.h"
 
 namespace {
 
@@ -144,9 +145,7 @@ TEST_F(ZoomGlow, TheMeshPairIsNotAWhiteBlob) {
     const double share = double(middle_white) / ((middle.x1 - middle.x0) * (middle.y1 - middle.y0));
     EXPECT_LT(share, 1.0 / 3) << "the middle of the screen is a white blob at t = " << t;
   }
-  RecordProperty("median_white", std::to_string(quantile(white, 0.5)));
-  EXPECT_LE(quantile(white, 0.5), 0.08);
-  EXPECT_LE(quantile(white, 1), 0.15);
+  expect_mostly_off_white(white);
 }
 
 }  // namespace
