@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/frame_fixture.h"
+#include "toolkit/gl_state.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST(MeshDataDeathTest, UnknownListIsLoudInDebugAndEmptyOtherwise) {
 
 // An orthographic view of 80 pixels per drawn unit, centred on the origin, flat colour.
 void begin_flat_view() {
-  glPushAttrib(0x000FFFFF);
+  glPushAttrib(all_attrib_bits);
   glViewport(0, 0, 640, 480);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();

@@ -11,6 +11,7 @@
 #include "assets/generators.h"
 #include "assets/jpeg_fixture.h"
 #include "support/frame_fixture.h"
+#include "toolkit/gl_state.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ TEST_F(TextureUpload, TopRowOfTheFileShowsAtTexcoordZero) {
   const GLuint name = load_texture(dir.file("top.jpg").c_str(), GL_CLAMP);
   ASSERT_NE(name, 0u);
 
-  glPushAttrib(0x000FFFFF);
+  glPushAttrib(all_attrib_bits);
   glViewport(0, 0, 640, 480);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -286,7 +287,7 @@ TEST_F(TextureUpload, UploadSetsLinearFiltersModulateAndOneRgbaLevel) {
   const unsigned char pixels[4 * 2 * 3] = {};
   GLuint name = 0;
   glGenTextures(1, &name);
-  glPushAttrib(0x000FFFFF);
+  glPushAttrib(all_attrib_bits);
   upload_texture(name, pixels, 4, 2, GL_RGB, GL_CLAMP);
   GLint bound = 0, env = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);

@@ -8,6 +8,7 @@
 
 #include "host/timeline.h"
 #include "support/frame_fixture.h"
+#include "toolkit/gl_state.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(FrameKeep, ThePreviousFrameComesBackAfterTheBufferIsClobbered) {
 
   keep_frame();
   // A driver that discards the back buffer on swap: garbage in its place.
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushAttrib(all_attrib_bits);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(1, 0, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT);

@@ -14,6 +14,7 @@
 #include "scenes/scenes.h"
 #include "support/case_names.h"
 #include "support/scene_fixture.h"
+#include "toolkit/gl_state.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class GlowTumble : public SceneTest {};
 GLenum run_overlap(float t) {
   while (glGetError() != GL_NO_ERROR) {
   }
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushAttrib(all_attrib_bits);
   glColor3f(1, 1, 1);
   scene_greetings(t + 10);
   scene_glow_tumble(t);

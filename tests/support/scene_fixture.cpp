@@ -6,10 +6,12 @@
 #include <cstring>
 #include <memory>
 
+#include "toolkit/gl_state.h"
+
 GLenum run_scene(Scene scene, float t) {
   while (glGetError() != GL_NO_ERROR) {
   }
-  glPushAttrib(0x000FFFFF);
+  glPushAttrib(all_attrib_bits);
   glColor3f(1, 1, 1);
   scene(t);
   const GLenum error = glGetError();
@@ -81,7 +83,7 @@ Frame layer_of(Scene scene, float t, GLuint* const* slots, int slot_count,
 }
 
 void fill_colour_buffer(float grey) {
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushAttrib(all_attrib_bits);
   glViewport(0, 0, 640, 480);
   glClearColor(grey, grey, grey, 1);
   glClear(GL_COLOR_BUFFER_BIT);
