@@ -184,11 +184,12 @@ int floor_near(double v) {
   return static_cast<int>(v + 256) - 256;
 }
 
-// Working state of one point pass, rewritten every frame: mesh 15's vertices in array order,
-// each with its point's place, its clip coordinates (z is not needed: the clipping planes are
-// at w = near_plane and w = far_plane) and its window position in the corner (0..128,
-// meaningful where w > 0).
+// Working state of one point pass: mesh 15's vertices in array order, each with its point's
+// place (worked out once: the mesh's arrays are compiled in), and, rewritten every frame, its
+// clip coordinates (z is not needed: the clipping planes are at w = near_plane and
+// w = far_plane) and its window position in the corner (0..128, meaningful where w > 0).
 struct MeshVertices {
+  const float* placed_from = nullptr;  // the positions px, py and pz were worked out from
   std::array<float, max_wave_points> px, py, pz, clip_x, clip_y, clip_w, x, y;
 };
 MeshVertices vertices;
@@ -260,12 +261,15 @@ void project_mesh_15(const MeshData& mesh) {
     }
   const float half = corner_side / 2.0f;
   MeshVertices& v = vertices;
-  for (int i = 0; i < mesh.vertex_count; ++i) {
-    float p[3];
-    wave_point_position(mesh, i, p);
-    v.px[i] = p[0];
-    v.py[i] = p[1];
-    v.pz[i] = p[2];
+  if (v.placed_from != mesh.positions) {
+    for (int i = 0; i < mesh.vertex_count; ++i) {
+      float p[3];
+      wave_point_position(mesh, i, p);
+      v.px[i] = p[0];
+      v.py[i] = p[1];
+      v.pz[i] = p[2];
+    }
+    v.placed_from = mesh.positions;
   }
   for (int i = 0; i < mesh.vertex_count; ++i) {
     const float x = v.px[i], y = v.py[i], z = v.pz[i];
