@@ -194,57 +194,71 @@ struct MeshVertices {
 };
 MeshVertices vertices;
 
-// A point that may be drawn, in array order: its vertex, the pixel its position falls in, its
-// footprint, and whether it is surely drawn when it is sent (its position lies inside the view
-// volume by a margin).
+// A point that may be drawn, in array order: its vertex, where its 5x5 patterns lie in a
+// PixelMap (first row, byte and bit of the pattern's first column), its footprint, and whether
+// it is surely drawn when it is sent (its position lies inside the view volume by a margin).
 struct CornerPoint {
   int vertex;
-  std::int16_t ix, iy;
+  std::int16_t map_row, map_byte;
+  std::uint8_t map_bit;
   const Footprint* footprint;
   bool sure;
 };
 std::array<CornerPoint, max_wave_points> corner_points;
 std::array<bool, max_wave_points> point_needed;
-PixelRows set_later;  // pixels the cores of later points surely drawn set
-PixelRows maybe_lit;  // pixels that may not be black
 
-// Row r (0..4) of a pattern around the point, as pixels of corner row iy - 2 + r.
-PixelRow pattern_row(const CornerPoint& point, std::uint8_t pattern) {
-  const int shift = point.ix - 2;
-  return shift >= 0 ? PixelRow{pattern} << shift : PixelRow{pattern} >> -shift;
+// The corner's pixels as bits with a margin around them, so that any pattern of a listed point
+// (its pixel from -1 to 128 in x and y) lies inside: pixel (x, y) is bit (x + 8) % 8 of byte
+// (x + 8) / 8 of row y + 3. Margin bits stand for pixels that are not kept.
+constexpr int map_row_bytes = 18, map_margin_rows = 3;
+using PixelMap =
+    std::array<std::array<std::uint8_t, map_row_bytes>, corner_side + 2 * map_margin_rows>;
+PixelMap set_later;  // pixels the cores of later points surely drawn set (the margin all set)
+PixelMap maybe_lit;  // pixels that may not be black (the margin clear, or set: that keeps more)
+
+// The 16 bits of a map row from byte b on.
+unsigned map_window(const std::array<std::uint8_t, map_row_bytes>& row, int b) {
+  return row[b] | unsigned{row[b + 1]} << 8;
 }
 
 // Whether all the pixels of the point's reach are set in `pixels`.
-bool reach_within(const CornerPoint& point, const PixelRows& pixels) {
+bool reach_within(const CornerPoint& point, const PixelMap& pixels) {
   for (int r = 0; r < 5; ++r) {
-    const int row = point.iy - 2 + r;
-    if (row < 0 || row >= corner_side) continue;
-    const PixelRow reach = pattern_row(point, point.footprint->reach[r]);
-    if ((pixels[row] & reach) != reach) return false;
+    const unsigned reach = unsigned{point.footprint->reach[r]} << point.map_bit;
+    if ((map_window(pixels[point.map_row + r], point.map_byte) & reach) != reach) return false;
   }
   return true;
 }
 
 // Whether any pixel of the point's reach is set in `pixels`.
-bool reach_meets(const CornerPoint& point, const PixelRows& pixels) {
+bool reach_meets(const CornerPoint& point, const PixelMap& pixels) {
   for (int r = 0; r < 5; ++r) {
-    const int row = point.iy - 2 + r;
-    if (row >= 0 && row < corner_side &&
-        (pixels[row] & pattern_row(point, point.footprint->reach[r])) != 0)
-      return true;
+    const unsigned reach = unsigned{point.footprint->reach[r]} << point.map_bit;
+    if ((map_window(pixels[point.map_row + r], point.map_byte) & reach) != 0) return true;
   }
   return false;
 }
 
 // Sets (or clears) the pixels of the point's reach (or core) in `pixels`.
 void mark_pattern(const CornerPoint& point, const std::array<std::uint8_t, 5>& pattern,
-                  PixelRows& pixels, bool on) {
+                  PixelMap& pixels, bool on) {
   for (int r = 0; r < 5; ++r) {
-    const int row = point.iy - 2 + r;
-    if (row < 0 || row >= corner_side) continue;
-    const PixelRow bits = pattern_row(point, pattern[r]);
-    pixels[row] = on ? pixels[row] | bits : pixels[row] & ~bits;
+    const unsigned bits = unsigned{pattern[r]} << point.map_bit;
+    std::array<std::uint8_t, map_row_bytes>& row = pixels[point.map_row + r];
+    const auto low = static_cast<std::uint8_t>(bits), high = static_cast<std::uint8_t>(bits >> 8);
+    std::uint8_t& first = row[point.map_byte];
+    std::uint8_t& second = row[point.map_byte + 1];
+    first = on ? first | low : first & ~low;
+    second = on ? second | high : second & ~high;
   }
+}
+
+// Fills the map's rows for the corner from `rows` and sets its margin to `margin`.
+void fill_map(PixelMap& map, const PixelRows& rows, std::uint8_t margin) {
+  for (auto& row : map) row.fill(margin);
+  for (int y = 0; y < corner_side; ++y)
+    for (int k = 0; k < 16; ++k)
+      map[y + map_margin_rows][k + 1] = static_cast<std::uint8_t>(rows[y] >> (8 * k));
 }
 
 // Fills `vertices` for the current matrices.
@@ -297,13 +311,20 @@ int list_corner_points(const MeshData& mesh) {
     const int qy = std::min(sub_steps - 1, static_cast<int>((y - iy) * sub_steps));
     const bool sure = w >= 1.001 * near_plane && w <= 0.999 * far_plane && x >= inner_low &&
                       x <= inner_high && y >= inner_low && y <= inner_high;
-    corner_points[count++] = {i, static_cast<std::int16_t>(ix), static_cast<std::int16_t>(iy),
-                              &footprints[qy * sub_steps + qx], sure};
+    const int first_bit = ix - 2 + 8;  // of the pattern's first column: 5 to 134
+    corner_points[count++] = {i,
+                              static_cast<std::int16_t>(iy - 2 + map_margin_rows),
+                              static_cast<std::int16_t>(first_bit / 8),
+                              static_cast<std::uint8_t>(first_bit % 8),
+                              &footprints[qy * sub_steps + qx],
+                              sure};
   }
   return count;
 }
 
-// Marks in maybe_lit the pixels whose centres lie within triangle_margin of the convex polygon
+PixelRows mesh_cover;  // pixels the glow source's mesh may have drawn
+
+// Marks in mesh_cover the pixels whose centres lie within triangle_margin of the convex polygon
 // (window coordinates, either winding, at most four corners).
 void mark_polygon(const double* x, const double* y, int n) {
   double area = 0, low = y[0], high = y[0];
@@ -345,7 +366,7 @@ void mark_polygon(const double* x, const double* y, int n) {
     }
     if (!(left <= right)) continue;
     const int x0 = -floor_near(-(left - 0.5)), x1 = floor_near(right - 0.5);
-    if (x0 <= x1) maybe_lit[row] |= row_span(x0, x1);
+    if (x0 <= x1) mesh_cover[row] |= row_span(x0, x1);
   }
 }
 
@@ -365,10 +386,10 @@ double cull_margin(double width, double height) {
   return 0.1 + (width + height) / 16;
 }
 
-// Starts maybe_lit as every pixel the glow source's mesh may have drawn: the triangles that
+// Sets mesh_cover to every pixel the glow source's mesh may have drawn: the triangles that
 // are not culled (a triangle too thin to tell is kept), cut at cut_plane.
 void mark_mesh_15(const MeshData& mesh) {
-  for (PixelRow& row : maybe_lit) row = 0;
+  for (PixelRow& row : mesh_cover) row = 0;
   GLint cull_mode = GL_BACK, front_face = GL_CCW;
   glGetIntegerv(GL_CULL_FACE_MODE, &cull_mode);
   glGetIntegerv(GL_FRONT_FACE, &front_face);
@@ -428,7 +449,7 @@ void draw_wave_points_reaching_corner(double t, float c) {
   project_mesh_15(mesh);
   const int count = list_corner_points(mesh);
   // Back from the last point: one whose reach the cores of later points all set is not drawn.
-  for (PixelRow& row : set_later) row = 0;
+  fill_map(set_later, PixelRows{}, 0xff);
   for (int i = count - 1; i >= 0; --i) {
     const CornerPoint& point = corner_points[i];
     point_needed[i] = !reach_within(point, set_later);
@@ -436,6 +457,7 @@ void draw_wave_points_reaching_corner(double t, float c) {
   }
   // Forward: a black point that reaches only black pixels is not drawn either.
   mark_mesh_15(mesh);
+  fill_map(maybe_lit, mesh_cover, 0);
   const MeshVertices& v = vertices;
   const float radius = wave_radius(t);
   int sent = 0;
