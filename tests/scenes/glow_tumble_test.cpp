@@ -98,8 +98,8 @@ TEST_F(GlowTumble, TheCageFadesInAtHalfTheSceneTime) {
       const int layers = int(std::lround(double(v) / level));
       if (layers >= 1 && std::abs(v - layers * level) <= layers) ++on_level;
     }
-    // From inside, the slender struts cover a tenth of the view or more.
-    ASSERT_GT(lit, long(frame.rgb.size() / 10)) << "t = " << t;
+    // From inside, the few slender struts cover a sixteenth of the view or more.
+    ASSERT_GT(lit, long(frame.rgb.size() / 16)) << "t = " << t;
     EXPECT_GT(on_level, lit * 99 / 100) << "t = " << t;
     EXPECT_NEAR(lowest, 2 * level, 2) << "t = " << t;
   }
@@ -146,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(Cut, GlowTumbleFlash,
                          PrintedName());
 
 // The flash at the cut lifts every pixel by half; a quarter unit later the cage's holes are
-// dark again, but the soft glow lights most of the holes that are black without it.
+// dark again, but the soft glow lights most of the holes that are black without it (the
+// sparse cage's holes are wide, so their middles may stay dark).
 TEST_F(GlowTumble, TheCutFlashesOnceAndTheGlowFillsTheHoles) {
   const Frame cut = draw_scene(scene_glow_tumble, 2.0f);
   EXPECT_GE(min_channel(cut), 126);
@@ -154,7 +155,7 @@ TEST_F(GlowTumble, TheCutFlashesOnceAndTheGlowFillsTheHoles) {
   EXPECT_LT(min_channel(later), 100);
   const long total = long(later.width) * later.height;
   const long lit_with_glow = lit_pixels(later, 0);
-  EXPECT_GT(lit_with_glow, total * 75 / 100);
+  EXPECT_GT(lit_with_glow, total * 60 / 100);
 
   // Control: just before the cut (no glow), with the greetings made black, the holes are black.
   const SwappedTexture shells(tex_interfer, 0);

@@ -124,28 +124,53 @@ TEST_F(ZoomGlow, RestoresEveryAttributeItChanges) {
   glColor3f(1, 1, 1);
 }
 
+// The share of the middle half of the screen, where the pair tumbles and its glow is brightest,
+// that is white.
+double middle_white_share(const Frame& frame) {
+  const Region middle = screen_region(0.25, 0.25, 0.75, 0.75);
+  long white = 0;
+  for (int y = middle.y0; y < middle.y1; ++y)
+    for (int x = middle.x0; x < middle.x1; ++x) white += is_white(frame.pixel(x, y));
+  return double(white) / ((middle.x1 - middle.x0) * (middle.y1 - middle.y0));
+}
+
 // The mesh pair reads as a shape, not a white blob: the zoom-blurred glow of the slender cage
 // and its plain white copy, over the dark water and the dimmed text tile, leaves at most a
 // small share of each mid-shot frame (half-way between two cuts, away from the flash) white,
-// and the middle half of the screen, where the pair tumbles and its glow is brightest, keeps
-// most of its pixels off white, so the struts and spikes show through the glow (with the
-// bulkier cage the middle went white in every shot).
+// and the middle half of the screen keeps most of its pixels off white, so the struts and
+// spikes show through the glow (with the bulkier cage the middle went white in every shot).
 TEST_F(ZoomGlow, TheMeshPairIsNotAWhiteBlob) {
   if (!texture_has_image(tex_red6envi) || !texture_has_image(tex_watenvi))
     GTEST_SKIP() << "red6envi.jpg or watenvi.jpg missing: untextured, the frame saturates";
-  const Region middle = screen_region(0.25, 0.25, 0.75, 0.75);
   std::vector<double> white;
   for (int shot = 1; shot < 16; ++shot) {
     const float t = 0.125f * shot;
     const Frame frame = draw_scene(scene_zoom_glow, t, shot % 4 ? "" : frame_name("zoom_glow", t));
     white.push_back(measure_exposure(frame.rgb.data(), frame.rgb.size() / 3).white);
-    long middle_white = 0;
-    for (int y = middle.y0; y < middle.y1; ++y)
-      for (int x = middle.x0; x < middle.x1; ++x) middle_white += is_white(frame.pixel(x, y));
-    const double share = double(middle_white) / ((middle.x1 - middle.x0) * (middle.y1 - middle.y0));
-    EXPECT_LT(share, 1.0 / 3) << "the middle of the screen is a white blob at t = " << t;
+    EXPECT_LT(middle_white_share(frame), 1.0 / 3)
+        << "the middle of the screen is a white blob at t = " << t;
   }
   expect_mostly_off_white(white);
+}
+
+// Just after each cut the flash of 0.4 is still high (it peaks at the cut and fades over the
+// shot's first half): a sixty-fourth and a thirty-second of a unit later the glow of the pair
+// over it still leaves two thirds of the middle of the screen off white, so the struts and
+// spikes read through it (with the denser cage, 40-70 % of the middle went white there).
+TEST_F(ZoomGlow, TheMeshPairIsNotAWhiteBlobJustAfterTheCuts) {
+  if (!texture_has_image(tex_red6envi) || !texture_has_image(tex_watenvi))
+    GTEST_SKIP() << "red6envi.jpg or watenvi.jpg missing: untextured, the frame saturates";
+  std::vector<double> middle;
+  for (int shot = 0; shot < 16; ++shot)
+    for (double after : {1.0 / 64, 1.0 / 32}) {
+      const float t = static_cast<float>(0.125 * shot + 0.0625 + after);
+      const Frame frame =
+          draw_scene(scene_zoom_glow, t, shot % 5 ? "" : frame_name("zoom_glow_cut", t));
+      middle.push_back(middle_white_share(frame));
+      EXPECT_LT(middle.back(), 1.0 / 3) << "the middle of the screen is a white blob at t = " << t;
+    }
+  RecordProperty("median_middle_white", std::to_string(quantile(middle, 0.5)));
+  RecordProperty("worst_middle_white", std::to_string(quantile(middle, 1)));
 }
 
 }  // namespace

@@ -458,26 +458,31 @@ Mesh mesh_2() {
   return finish(m, t.extent);
 }
 
-// Mesh 4: a cage of slender struts, the frame of a turned, slightly irregular cuboctahedron,
-// kept compact (clear of radius 57, where the eye of the tumble scene travels, and not much
-// beyond it) so that, seen from outside, its plain white copy at 0.8 covers little of the
-// screen. Six thin spikes reach out to the box faces and set the extents (one of them to
+// Mesh 4: a cage of slender, shallow struts, the frame of a turned, slightly irregular
+// truncated octahedron (14 holes, genus 13) whose corners are cut only a little: the struts
+// run along three great circles, with a small square ring where two of them cross, around
+// eight large holes. Its struts are few and well apart, so that, seen from outside, its plain white
+// copy at 0.8 covers little of the zoom glow's source even where front and back struts overlap. It
+// is kept compact (clear of radius 55, where the eye of the tumble scene travels, and not much
+// beyond it). Six thin spikes reach out to the box faces and set the extents (one of them to
 // radius 115); three needles hang from nodes toward the centre, their depth chosen so that
 // the innermost point lies 22 from it.
 struct CageShape {
+  double truncation;          // how far along an octahedron edge its corners are cut
   double inset, inner_scale;  // hole rims inset toward the face centres; radial strut depth
   double wobble;              // irregularity of the node radii
-  double clear;               // smallest radius of the frame itself, model units
+  double clear;               // smallest radius of the frame before the box fit, model units
   double root_width;          // reach of a needle's base, relative to its radius
   double spike_width;         // reach of a spike's base, model units
+  double spike_tip;           // points this near a spike's base all move to its tip, model units
   double pinch_reach;         // points this near a needle or spike base are drawn together...
   double pinch_keep;          // ...to this fraction of their distance, so the base stays slim
 };
-constexpr CageShape cage = {0.03, 0.985, 0.06, 57, 0.002, 1, 9, 0.3};
+constexpr CageShape cage = {0.15, 0.03, 0.995, 0.06, 60, 0.002, 9, 0.3, 9, 0.3};
 // Spike tips on the six faces of the box; the one below reaches radius 115.
 constexpr V3 cage_spikes[6] = {{110.9, 9, -6},   {-102.6, -5, 8}, {6, 86.5, 7},
                                {18, -111.9, 19}, {-7, 4, 98.3},   {5, -8, -82.0}};
-constexpr int cage_roots[3] = {0, 6, 11};
+constexpr int cage_roots[3] = {0, 9, 18};
 
 // Draws the points within `reach` of `centre` toward it: distance d becomes
 // d (keep + (1 - keep) d / reach), continuous and monotonic, so nothing folds.
@@ -488,7 +493,7 @@ void pinch(Mesh& m, V3 centre, double reach, double keep) {
   }
 }
 
-// The turn of the cuboctahedron that best lines nodes up with the six box faces, each
+// The turn of the cage that best lines nodes up with the six box faces, each
 // weighted by how far that face lies from the centre, so that after the box fit no node
 // lies beyond radius 115.
 std::array<V3, 3> cage_turn(const std::vector<V3>& nodes, const Box& box) {
@@ -517,50 +522,48 @@ std::array<V3, 3> cage_turn(const std::vector<V3>& nodes, const Box& box) {
 
 Mesh mesh_4() {
   const MeshTarget& t = target(4);
+  // The nodes of a truncated octahedron: near each of the six axis points, one node toward
+  // each of its four neighbours, `cage.truncation` of the way along the edge.
+  const V3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   std::vector<V3> v;
-  for (int a = 0; a < 3; ++a)
-    for (int s1 = -1; s1 <= 1; s1 += 2)
-      for (int s2 = -1; s2 <= 1; s2 += 2) {
-        double c[3] = {0, 0, 0};
-        c[(a + 1) % 3] = s1;
-        c[(a + 2) % 3] = s2;
-        v.push_back(normalized({c[0], c[1], c[2]}));
+  std::map<std::pair<int, int>, int> node;  // (axis point, neighbour) -> node
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j)
+      if (j / 2 != i / 2) {
+        node[{i, j}] = int(v.size());
+        v.push_back(normalized(axes[i] * (1 - cage.truncation) + axes[j] * cage.truncation));
       }
-  std::array<V3, 3> turn = cage_turn(v, t.extent);
-  for (V3& p : v) p = rotate(turn, p);
-  for (size_t i = 0; i < v.size(); ++i)
-    v[i] = v[i] * (1 + cage.wobble * value_noise(v[i] * 2.3, 4));
-  // Faces: the vertices nearest each face direction, ordered counter-clockwise around it.
-  std::vector<V3> dirs;
-  for (int a = 0; a < 3; ++a)
-    for (int s = -1; s <= 1; s += 2) {
-      double c[3] = {0, 0, 0};
-      c[a] = s;
-      dirs.push_back({c[0], c[1], c[2]});
-    }
-  for (int sx = -1; sx <= 1; sx += 2)
-    for (int sy = -1; sy <= 1; sy += 2)
-      for (int sz = -1; sz <= 1; sz += 2)
-        dirs.push_back(normalized({double(sx), double(sy), double(sz)}));
+  // Faces: a small square around each axis point, a large hexagon over each octant, each
+  // loop ordered around its direction.
+  std::vector<std::pair<V3, std::vector<int>>> loops;
+  for (int i = 0; i < 6; ++i) {
+    std::vector<int> f;
+    for (int j = 0; j < 6; ++j)
+      if (j / 2 != i / 2) f.push_back(node[{i, j}]);
+    loops.push_back({axes[i], f});
+  }
+  for (int x = 0; x < 2; ++x)
+    for (int y = 2; y < 4; ++y)
+      for (int z = 4; z < 6; ++z)
+        loops.push_back(
+            {normalized(axes[x] + axes[y] + axes[z]),
+             {node[{x, y}], node[{y, x}], node[{y, z}], node[{z, y}], node[{z, x}], node[{x, z}]}});
   std::vector<std::vector<int>> faces;
-  for (V3 f : dirs) {
-    V3 n = rotate(turn, f);
-    std::vector<std::pair<double, int>> members;
-    double best = -1;
-    for (V3 p : v) best = std::max(best, dot(normalized(p), n));
+  for (auto& [n, f] : loops) {
     V3 e1 = normalized(cross(n, std::abs(n.y) < 0.9 ? V3{0, 1, 0} : V3{1, 0, 0}));
     V3 e2 = cross(n, e1);
-    for (int i = 0; i < int(v.size()); ++i) {
-      V3 p = normalized(v[i]);
-      if (dot(p, n) > best - 0.2) members.push_back({std::atan2(dot(p, e2), dot(p, e1)), i});
-    }
+    std::vector<std::pair<double, int>> members;
+    for (int i : f) members.push_back({std::atan2(dot(v[i], e2), dot(v[i], e1)), i});
     std::sort(members.begin(), members.end());
     std::vector<int> loop;
     for (auto& [angle, i] : members) loop.push_back(i);
     faces.push_back(loop);
   }
-  for (size_t k = 0; k < faces.size(); ++k)
-    if (faces[k].size() != (k < 6 ? 4u : 3u)) fail("mesh 4 face search failed");
+  std::array<V3, 3> turn = cage_turn(v, t.extent);
+  for (V3& p : v) p = rotate(turn, p);
+  for (size_t i = 0; i < v.size(); ++i)
+    v[i] = v[i] * (1 + cage.wobble * value_noise(v[i] * 2.3, 4));
+  orient_faces(v, faces, {0, 0, 0});
   // Every edge gets a midpoint node on the sphere, so that the single subdivision step
   // rounds the hole corners only a little and the struts stay slender.
   std::map<std::pair<int, int>, int> midpoint;
@@ -617,7 +620,7 @@ Mesh mesh_4() {
       V3 base = m.p[top];
       pinch(m, base, cage.pinch_reach, cage.pinch_keep);
       for (V3& p : m.p) {
-        double d = length(p - base) / cage.spike_width;
+        double d = std::max(0.0, length(p - base) - cage.spike_tip) / cage.spike_width;
         if (d < 1) p = p + (tip - base) * ((1 - d) * (1 - d));
       }
     }

@@ -85,9 +85,9 @@ constexpr LightPanel kRed2Panels[] = {
 };
 constexpr Panorama kRed2Pano{30, 60, 0.25f};
 
-// red3envi: a dim, smoky red room with one small lamp. It is layered additively many times
-// over the glow tumble's thin cage, seen from inside, so it is deep but not dark: the struts
-// are slender and carry the light on their own.
+// red3envi: a smoky red room with one small lamp. It is layered additively many times over
+// the glow tumble's thin cage, seen from inside, so it is deep but not dark: the struts are
+// slender and few and carry the light on their own, so the room is lifted before the clip.
 constexpr EnvLook kRed3Look{.zenith = Rgb{0.05f, 0.0f, 0.0f},
                             .sky_horizon = kDeepRed * 1.7f,
                             .ground_horizon = kDeepRed * 0.9f,
@@ -272,6 +272,7 @@ void make_red2envi(Image& out) {
 
 void make_red3envi(Image& out) {
   render_environment(out, kRed3Look, kRed3Panels, nullptr, 1);
+  scale(out, {1.55f, 1.55f, 1.55f});
   soft_clip(out, 0.8f);
 }
 
