@@ -179,22 +179,6 @@ TEST_F(JpegReader, FileThatIsNotAJpegEndsTheProcess) {
   }
 }
 
-// The texture image of the bound texture as packed RGB.
-std::vector<unsigned char> bound_image(int* width, int* height) {
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, width);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, height);
-  std::vector<unsigned char> rgb(size_t(*width) * *height * 3);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  return rgb;
-}
-
-std::vector<unsigned char> texture_image(GLuint name, int* width, int* height) {
-  glBindTexture(GL_TEXTURE_2D, name);
-  return bound_image(width, height);
-}
-
 class TextureUpload : public testing::Test {
  protected:
   void SetUp() override {
@@ -252,7 +236,7 @@ TEST_F(TextureUpload, OddWidthImageUploadsWithoutSkew) {
   write_jpeg(dir.file("odd.jpg"), 5, 3, 3, striped_rgb(5, red_green_blue));
   const GLuint name = load_texture(dir.file("odd.jpg").c_str(), GL_REPEAT);
   int width = 0, height = 0;
-  const std::vector<unsigned char> rgb = texture_image(name, &width, &height);
+  const std::vector<unsigned char> rgb = read_texture(name, &width, &height);
   ASSERT_EQ(width, 5);
   ASSERT_EQ(height, 3);
   for (int y = 0; y < 3; ++y)
@@ -265,7 +249,7 @@ TEST_F(TextureUpload, GreyscaleFileBecomesAGreyTexture) {
   write_jpeg(dir.file("grey.jpg"), 4, 4, 1, std::vector<unsigned char>(16, 200));
   const GLuint name = load_texture(dir.file("grey.jpg").c_str(), GL_REPEAT);
   int width = 0, height = 0;
-  const std::vector<unsigned char> rgb = texture_image(name, &width, &height);
+  const std::vector<unsigned char> rgb = read_texture(name, &width, &height);
   ASSERT_EQ(width, 4);
   ASSERT_EQ(height, 4);
   for (int k = 0; k < 16; ++k) expect_colour(&rgb[3 * k], 200, 200, 200, std::to_string(k));
@@ -382,7 +366,7 @@ TEST_F(TextureSet, EveryFileLandsInItsOwnGlobalWithItsWrapMode) {
     SCOPED_TRACE(texture_set[k].file);
     const GLuint name = *texture_set[k].name;
     int width = 0, height = 0;
-    texture_image(name, &width, &height);
+    read_texture(name, &width, &height);
     EXPECT_EQ(width, fixture_width(k));
     EXPECT_EQ(height, 8);
     EXPECT_EQ(wrap_of(name), texture_set[k].wrap);
@@ -402,7 +386,7 @@ TEST_F(TextureSet, EveryFileLandsInItsOwnGlobalWithItsWrapMode) {
 TEST_F(TextureSet, RuntimeTexturesStartWithTheNoiseImage) {
   load_in_fixture_dir();
   int width = 0, height = 0;
-  const std::vector<unsigned char> noise = texture_image(noise_texture, &width, &height);
+  const std::vector<unsigned char> noise = read_texture(noise_texture, &width, &height);
   ASSERT_EQ(width, 128);
   ASSERT_EQ(height, 128);
   int black = 0, white = 0;
@@ -416,7 +400,7 @@ TEST_F(TextureSet, RuntimeTexturesStartWithTheNoiseImage) {
   EXPECT_NEAR(black, 4096, 400);
   EXPECT_NEAR(white, 8192, 400);
 
-  const std::vector<unsigned char> capture = texture_image(capture_texture, &width, &height);
+  const std::vector<unsigned char> capture = read_texture(capture_texture, &width, &height);
   EXPECT_EQ(width, 128);
   EXPECT_EQ(height, 128);
   EXPECT_TRUE(capture == noise) << "texture 0 holds the noise image";
@@ -425,7 +409,7 @@ TEST_F(TextureSet, RuntimeTexturesStartWithTheNoiseImage) {
   EXPECT_EQ(filter, GL_LINEAR);
 
   // Read as 256 wide, the scratch image is the noise in 64 rows and black below.
-  const std::vector<unsigned char> plasma = texture_image(plasma_texture, &width, &height);
+  const std::vector<unsigned char> plasma = read_texture(plasma_texture, &width, &height);
   ASSERT_EQ(width, 256);
   ASSERT_EQ(height, 256);
   EXPECT_TRUE(std::equal(noise.begin(), noise.end(), plasma.begin()));
@@ -442,13 +426,13 @@ TEST_F(TextureSet, MissingGreetmapIsReportedAndTheRestLoad) {
   for (int k = 0; k < 28; ++k) {
     if (texture_set[k].name == &tex_greetmap) continue;
     int width = 0, height = 0;
-    texture_image(*texture_set[k].name, &width, &height);
+    read_texture(*texture_set[k].name, &width, &height);
     EXPECT_EQ(width, fixture_width(k)) << texture_set[k].file;
   }
   int width = 0, height = 0;
-  texture_image(plasma_texture, &width, &height);
+  read_texture(plasma_texture, &width, &height);
   EXPECT_EQ(width, 256);
-  texture_image(noise_texture, &width, &height);
+  read_texture(noise_texture, &width, &height);
   EXPECT_EQ(width, 128);
 }
 

@@ -1,5 +1,6 @@
 #include "support/frame_fixture.h"
 
+#include <GL/gl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,17 @@ Frame read_frame() {
   frame.rgb.resize(size_t(frame.width) * frame.height * 3);
   offscreen_read_rgb(frame.rgb.data());
   return frame;
+}
+
+std::vector<unsigned char> read_texture(unsigned name, int* width, int* height) {
+  glBindTexture(GL_TEXTURE_2D, name);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, height);
+  std::vector<unsigned char> rgb(size_t(*width) * *height * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  return rgb;
 }
 
 void save_frame(const Frame& frame, const std::string& name) {

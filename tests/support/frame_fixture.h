@@ -31,5 +31,9 @@ bool open_bare_context();
 
 Frame read_frame();
 
+// The image of texture `name`'s level 0 as packed RGB rows, row 0 first (texture coordinate
+// t = 0); leaves the texture bound.
+std::vector<unsigned char> read_texture(unsigned name, int* width, int* height);
+
 // Writes the frame to $LUMATIDE_RUN_DIR/../test-frames/<name>.png for a person to look at.
 void save_frame(const Frame& frame, const std::string& name);

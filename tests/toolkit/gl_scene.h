@@ -99,18 +99,6 @@ inline void fill_pixels(int x0, int y0, int x1, int y1, Colour c, float z = 0) {
   glColor3f(1, 1, 1);
 }
 
-// The image of a texture's level 0 as RGB rows, row 0 first (texture coordinate t = 0).
-inline std::vector<unsigned char> read_texture(GLuint name, int* width, int* height) {
-  glBindTexture(GL_TEXTURE_2D, name);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, width);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, height);
-  std::vector<unsigned char> rgb(size_t(*width) * *height * 3);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  return rgb;
-}
-
 inline Colour pixel_colour(const Frame& frame, int x, int y) {
   const unsigned char* p = frame.pixel(x, y);
   return {p[0], p[1], p[2]};
