@@ -6,6 +6,7 @@
 #include "host/startup.h"
 #include "host/timeline.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void BM_jelly_blob_frame(benchmark::State& state) {
   }
   float t = 0.3f;
   for (auto _ : state) {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushAttrib(all_attrib_bits);
     scene_jelly_blob(t);
     glPopAttrib();
     glFinish();

@@ -18,6 +18,7 @@
 #include "scenes/scenes.h"
 #include "support/case_names.h"
 #include "support/scene_fixture.h"
+#include "toolkit/gl_state.h"
 #include "words.h"
 
 namespace {
@@ -106,7 +107,7 @@ TEST_F(Greetings, TrailsSurviveADiscardedBackBufferThatTheHostRestores) {
                 GLenum(GL_NO_ERROR));
       if (!clobber) continue;
       keep_frame();
-      glPushAttrib(GL_ALL_ATTRIB_BITS);
+      glPushAttrib(all_attrib_bits);
       glClearColor(1, 0, 1, 1);  // what a discarding driver might leave
       glClear(GL_COLOR_BUFFER_BIT);
       glPopAttrib();

@@ -39,9 +39,16 @@ wait_demo() {
   fail "the program did not end within $1 s"
 }
 
-# Sets window to the program's window (captioned "lumatide"), waiting for it to open.
+# Sets window to the program's window (captioned "lumatide"), waiting up to 30 s for it to
+# open. Each search is tried afresh: one that meets a window being destroyed meanwhile (an
+# earlier run's) ends with an X error and no answer, which must not end the wait.
 find_window() {
-  window=$(timeout 30 xdotool search --sync --name '^lumatide$' 2>/dev/null | head -n 1)
+  window=
+  local deadline=$((SECONDS + 30))
+  while [ -z "$window" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    window=$(xdotool search --name '^lumatide$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] || sleep 0.1
+  done
   [ -n "$window" ] || fail "no window captioned lumatide"
 }
 
