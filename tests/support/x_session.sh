@@ -13,6 +13,12 @@ start_xvfb() {
   done
   [ -s "$work/display" ] || fail "Xvfb did not start"
   export DISPLAY=":$(head -n 1 "$work/display")"
+  # The number is written once the server listens; a client is let in only when it answers.
+  for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "Xvfb on $DISPLAY does not answer: $(tail -n 3 "$work/xvfb.log")"
 }
 
 # Starts the program from run directory $1 in the background (the rest is the command line);
