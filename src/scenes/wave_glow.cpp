@@ -128,15 +128,6 @@ constexpr double cut_plane = 0.95 * near_plane;  // where the mesh's triangles a
 constexpr int points_per_flush = 2048;
 constexpr int max_wave_points = 32768;
 
-// A row of corner pixels, bit x for pixel x (the 128-bit integer of GCC and Clang).
-using PixelRow = unsigned __int128;
-using PixelRows = std::array<PixelRow, corner_side>;
-
-// Pixels x0..x1 of a row (0 <= x0 <= x1 <= 127).
-PixelRow row_span(int x0, int x1) {
-  return (~PixelRow{0} >> (127 - (x1 - x0))) << x0;
-}
-
 // A point's reach and core as 5x5 patterns around the pixel (ix, iy) its position falls in: bit
 // dx + 2 of row dy + 2 is the pixel (ix + dx, iy + dy). One pair per cell of 1/32 by 1/32 of the
 // positions within a pixel, right for every position in the cell: the reach holds a pixel whose
@@ -253,12 +244,27 @@ void mark_pattern(const CornerPoint& point, const std::array<std::uint8_t, 5>& p
   }
 }
 
-// Fills the map's rows for the corner from `rows` and sets its margin to `margin`.
-void fill_map(PixelMap& map, const PixelRows& rows, std::uint8_t margin) {
+// Clears the map's corner pixels and sets its margin to `margin`.
+void clear_map(PixelMap& map, std::uint8_t margin) {
   for (auto& row : map) row.fill(margin);
   for (int y = 0; y < corner_side; ++y)
-    for (int k = 0; k < 16; ++k)
-      map[y + map_margin_rows][k + 1] = static_cast<std::uint8_t>(rows[y] >> (8 * k));
+    std::fill_n(map[y + map_margin_rows].begin() + 1, corner_side / 8, std::uint8_t{0});
+}
+
+// Sets the corner pixels x0..x1 (0 <= x0 <= x1 <= 127) of corner row y in the map.
+void set_span(PixelMap& map, int y, int x0, int x1) {
+  std::array<std::uint8_t, map_row_bytes>& row = map[y + map_margin_rows];
+  const int first = x0 + 8, last = x1 + 8;  // bits of the map row
+  const int first_byte = first / 8, last_byte = last / 8;
+  const auto from = static_cast<std::uint8_t>(0xff << (first % 8));
+  const auto to = static_cast<std::uint8_t>(0xff >> (7 - last % 8));
+  if (first_byte == last_byte) {
+    row[first_byte] |= from & to;
+    return;
+  }
+  row[first_byte] |= from;
+  for (int b = first_byte + 1; b < last_byte; ++b) row[b] = 0xff;
+  row[last_byte] |= to;
 }
 
 // Fills `vertices` for the current matrices.
@@ -322,9 +328,7 @@ int list_corner_points(const MeshData& mesh) {
   return count;
 }
 
-PixelRows mesh_cover;  // pixels the glow source's mesh may have drawn
-
-// Marks in mesh_cover the pixels whose centres lie within triangle_margin of the convex polygon
+// Marks in maybe_lit the pixels whose centres lie within triangle_margin of the convex polygon
 // (window coordinates, either winding, at most four corners).
 void mark_polygon(const double* x, const double* y, int n) {
   double area = 0, low = y[0], high = y[0];
@@ -366,7 +370,7 @@ void mark_polygon(const double* x, const double* y, int n) {
     }
     if (!(left <= right)) continue;
     const int x0 = -floor_near(-(left - 0.5)), x1 = floor_near(right - 0.5);
-    if (x0 <= x1) mesh_cover[row] |= row_span(x0, x1);
+    if (x0 <= x1) set_span(maybe_lit, row, x0, x1);
   }
 }
 
@@ -386,10 +390,10 @@ double cull_margin(double width, double height) {
   return 0.1 + (width + height) / 16;
 }
 
-// Sets mesh_cover to every pixel the glow source's mesh may have drawn: the triangles that
-// are not culled (a triangle too thin to tell is kept), cut at cut_plane.
+// Sets maybe_lit to every pixel the glow source's mesh may have drawn: the triangles that are
+// not culled (a triangle too thin to tell is kept), cut at cut_plane.
 void mark_mesh_15(const MeshData& mesh) {
-  for (PixelRow& row : mesh_cover) row = 0;
+  clear_map(maybe_lit, 0);
   GLint cull_mode = GL_BACK, front_face = GL_CCW;
   glGetIntegerv(GL_CULL_FACE_MODE, &cull_mode);
   glGetIntegerv(GL_FRONT_FACE, &front_face);
@@ -449,7 +453,7 @@ void draw_wave_points_reaching_corner(double t, float c) {
   project_mesh_15(mesh);
   const int count = list_corner_points(mesh);
   // Back from the last point: one whose reach the cores of later points all set is not drawn.
-  fill_map(set_later, PixelRows{}, 0xff);
+  clear_map(set_later, 0xff);
   for (int i = count - 1; i >= 0; --i) {
     const CornerPoint& point = corner_points[i];
     point_needed[i] = !reach_within(point, set_later);
@@ -457,7 +461,6 @@ void draw_wave_points_reaching_corner(double t, float c) {
   }
   // Forward: a black point that reaches only black pixels is not drawn either.
   mark_mesh_15(mesh);
-  fill_map(maybe_lit, mesh_cover, 0);
   const MeshVertices& v = vertices;
   const float radius = wave_radius(t);
   int sent = 0;
