@@ -116,7 +116,7 @@ pid_t start_xvfb() {
     freopen("/dev/null", "w", stderr);
     const std::string fd = std::to_string(number[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
+           "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(number[1]);

@@ -2,10 +2,12 @@
 # `work` (a scratch directory) and `fail MESSAGE` (prints and exits non-zero).
 
 # Starts Xvfb on a free display number and exports DISPLAY; xvfb_pid names it for clean-up.
-# $1 is the screen (default 1024x768x24).
+# $1 is the screen (default 1024x768x24). -noreset: by default the server resets when its last
+# client leaves, and a client connecting during that reset can fail to connect: a run started
+# just after an earlier one ended would find no display.
 start_xvfb() {
   : >"$work/display"
-  Xvfb -displayfd 7 -screen 0 "${1:-1024x768x24}" -nolisten tcp 7>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 7 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 7>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break
@@ -47,13 +49,21 @@ wait_demo() {
 
 # Sets window to the program's window (captioned "lumatide"), waiting up to 30 s for it to
 # open. Each search is tried afresh: one that meets a window being destroyed meanwhile (an
-# earlier run's) ends with an X error and no answer, which must not end the wait.
+# earlier run's) ends with an X error and no answer, which must not end the wait. A program
+# (demo_pid) that ends first fails at once with its status.
 find_window() {
   window=
   local deadline=$((SECONDS + 30))
   while [ -z "$window" ] && [ "$SECONDS" -lt "$deadline" ]; do
     window=$(xdotool search --name '^lumatide$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] || sleep 0.1
+    [ -n "$window" ] && break
+    if [ -n "${demo_pid:-}" ] && ! kill -0 "$demo_pid" 2>/dev/null; then
+      wait "$demo_pid"
+      local ended=$?
+      demo_pid=""
+      fail "the program ended (status $ended) before its window opened"
+    fi
+    sleep 0.1
   done
   [ -n "$window" ] || fail "no window captioned lumatide"
 }
