@@ -328,31 +328,45 @@ int list_corner_points(const MeshData& mesh) {
   return count;
 }
 
-// Marks in maybe_lit the pixels whose centres lie within triangle_margin of the convex polygon
-// (window coordinates, either winding, at most four corners).
-void mark_polygon(const double* x, const double* y, int n) {
-  double area = 0, low = y[0], high = y[0];
-  for (int i = 0; i < n; ++i) {
-    const int j = (i + 1) % n;
-    area += x[i] * y[j] - x[j] * y[i];
-    low = std::min(low, y[i]);
-    high = std::max(high, y[i]);
+// A triangle of the mesh cut at cut_plane, in window coordinates (either winding, at most four
+// corners), with its bounds and twice its signed area (y up).
+struct Polygon {
+  double x[4], y[4];
+  int n = 0;
+  double low_x, high_x, low_y, high_y, twice_area;
+};
+
+void measure_polygon(Polygon& p) {
+  p.low_x = p.high_x = p.x[0];
+  p.low_y = p.high_y = p.y[0];
+  p.twice_area = 0;
+  for (int i = 0; i < p.n; ++i) {
+    const int j = (i + 1) % p.n;
+    p.twice_area += p.x[i] * p.y[j] - p.x[j] * p.y[i];
+    p.low_x = std::min(p.low_x, p.x[i]);
+    p.high_x = std::max(p.high_x, p.x[i]);
+    p.low_y = std::min(p.low_y, p.y[i]);
+    p.high_y = std::max(p.high_y, p.y[i]);
   }
-  const int row0 = static_cast<int>(std::max(0.0, std::floor(low - triangle_margin - 0.5)));
+}
+
+// Marks in maybe_lit the pixels whose centres lie within triangle_margin of the polygon.
+void mark_polygon(const Polygon& p) {
+  const int row0 = static_cast<int>(std::max(0.0, std::floor(p.low_y - triangle_margin - 0.5)));
   const int row1 =
-      static_cast<int>(std::min(corner_side - 1.0, std::floor(high + triangle_margin - 0.5)));
+      static_cast<int>(std::min(corner_side - 1.0, std::floor(p.high_y + triangle_margin - 0.5)));
   if (row0 > row1) return;
   // Edge i keeps the centres (cx, cy) with a_i + c_i cy >= b_i cx: its inward distance, times
   // the edge's length, at least -triangle_margin times the length.
-  const double inward = area >= 0 ? 1 : -1;
+  const double inward = p.twice_area >= 0 ? 1 : -1;
   double a[4], b[4], c[4];
   int edges = 0;
-  for (int i = 0; i < n; ++i) {
-    const int j = (i + 1) % n;
-    const double ex = x[j] - x[i], ey = y[j] - y[i];
+  for (int i = 0; i < p.n; ++i) {
+    const int j = (i + 1) % p.n;
+    const double ex = p.x[j] - p.x[i], ey = p.y[j] - p.y[i];
     const double length = std::sqrt(ex * ex + ey * ey);
     if (length == 0) continue;
-    a[edges] = inward * (ey * x[i] - ex * y[i]) + triangle_margin * length;
+    a[edges] = inward * (ey * p.x[i] - ex * p.y[i]) + triangle_margin * length;
     b[edges] = inward * ey;
     c[edges++] = inward * ex;
   }
@@ -405,41 +419,34 @@ void mark_mesh_15(const MeshData& mesh) {
   const double half = corner_side / 2.0;
   for (int k = 0; k + 2 < mesh.index_count; k += 3) {
     // The triangle cut to its part at or beyond cut_plane (up to four corners).
-    double x[4], y[4];
-    int n = 0;
+    Polygon p;
     for (int e = 0; e < 3; ++e) {
       const std::uint32_t a = mesh.indices[k + e], b = mesh.indices[k + (e + 1) % 3];
       const bool a_in = v.clip_w[a] >= cut_plane, b_in = v.clip_w[b] >= cut_plane;
       if (a_in) {
-        x[n] = v.x[a];
-        y[n++] = v.y[a];
+        p.x[p.n] = v.x[a];
+        p.y[p.n++] = v.y[a];
       }
       if (a_in != b_in) {
         const double s = (cut_plane - v.clip_w[a]) / (double(v.clip_w[b]) - v.clip_w[a]);
-        x[n] = (v.clip_x[a] + s * (double(v.clip_x[b]) - v.clip_x[a])) * (half / cut_plane) + half;
-        y[n++] =
+        p.x[p.n] =
+            (v.clip_x[a] + s * (double(v.clip_x[b]) - v.clip_x[a])) * (half / cut_plane) + half;
+        p.y[p.n++] =
             (v.clip_y[a] + s * (double(v.clip_y[b]) - v.clip_y[a])) * (half / cut_plane) + half;
       }
     }
-    if (n < 3) continue;
-    double low_x = x[0], high_x = x[0], low_y = y[0], high_y = y[0];
-    for (int i = 1; i < n; ++i) {
-      low_x = std::min(low_x, x[i]);
-      high_x = std::max(high_x, x[i]);
-      low_y = std::min(low_y, y[i]);
-      high_y = std::max(high_y, y[i]);
-    }
+    if (p.n < 3) continue;
+    measure_polygon(p);
     const double reach = triangle_margin + 0.5;
-    if (high_x < -reach || low_x > corner_side + reach || high_y < -reach ||
-        low_y > corner_side + reach)
+    if (p.high_x < -reach || p.low_x > corner_side + reach || p.high_y < -reach ||
+        p.low_y > corner_side + reach)
       continue;
-    if (culls && cull_is_plain(v.clip_w[mesh.indices[k]], v.clip_w[mesh.indices[k + 1]],
-                               v.clip_w[mesh.indices[k + 2]], low_x, high_x, low_y, high_y)) {
-      double area = 0;
-      for (int i = 0; i < n; ++i) area += x[i] * y[(i + 1) % n] - x[(i + 1) % n] * y[i];
-      if (area * culled_sign > cull_margin(high_x - low_x, high_y - low_y)) continue;
-    }
-    mark_polygon(x, y, n);
+    if (culls &&
+        cull_is_plain(v.clip_w[mesh.indices[k]], v.clip_w[mesh.indices[k + 1]],
+                      v.clip_w[mesh.indices[k + 2]], p.low_x, p.high_x, p.low_y, p.high_y) &&
+        p.twice_area * culled_sign > cull_margin(p.high_x - p.low_x, p.high_y - p.low_y))
+      continue;
+    mark_polygon(p);
   }
 }
 
@@ -486,8 +493,8 @@ void draw_wave_points_reaching_corner(double t, float c) {
   }
   glEnd();
   // The current colour the whole batch leaves: its last point's.
-  float last[3];
-  wave_point_position(mesh, mesh.vertex_count - 1, last);
+  const int l = mesh.vertex_count - 1;
+  const float last[3] = {v.px[l], v.py[l], v.pz[l]};
   const float last_lit = wave_point_brightness(last, radius, c);
   glColor4f(last_lit, last_lit, last_lit, 1);
 }

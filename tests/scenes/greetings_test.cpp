@@ -234,8 +234,7 @@ TEST_F(Greetings, DrawsWithoutOpenGlErrorsAcrossItsInterval) {
 // (no black ground), at least 3:1 in luminance against the pixels around them, "sdl" and
 // "gcc" over the darkest moments of the shells too.
 TEST_F(Greetings, EveryGreetingStandsOutDarkAgainstTheShells) {
-  const char* run = std::getenv("LUMATIDE_RUN_DIR");
-  if (run == nullptr || !load_word_atlases(std::string(run) + "/data"))
+  if (!load_word_atlases(run_data_dir()))
     GTEST_SKIP() << "caption, title or greeting atlas missing";
   const std::vector<Word> words = words_on_screen();
   for (const Word& w : words) {

@@ -4,7 +4,6 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -147,8 +146,7 @@ TEST_F(OpeningScenes, SmokeSphereFadesThroughGrainToBlack) {
 // pixels around them. The sprites are left out (made black): where they land depends on how
 // much of rand() the process has used before.
 TEST_F(OpeningScenes, WordsStandOutFromTheSmoke) {
-  const char* run = std::getenv("LUMATIDE_RUN_DIR");
-  if (run == nullptr || !load_word_atlases(std::string(run) + "/data"))
+  if (!load_word_atlases(run_data_dir()))
     GTEST_SKIP() << "caption, title or greeting atlas missing";
   SwappedTexture no_sprites(tex_text1, 0);
   const std::vector<Word> words = words_on_screen();

@@ -22,6 +22,10 @@ std::string run_dir() {
 
 }  // namespace
 
+std::string run_data_dir() {
+  return run_dir() + "/data";
+}
+
 Rgb Frame::mean(int x0, int y0, int x1, int y1) const {
   double sum[3] = {0, 0, 0};
   long count = 0;
@@ -53,7 +57,7 @@ bool open_bare_context() {
 bool open_demo_context() {
   static const bool ok = [] {
     if (!open_bare_context()) return false;
-    const std::string data = run_dir() + "/data";
+    const std::string data = run_data_dir();
     if (chdir(data.c_str()) != 0) fprintf(stderr, "cannot enter %s\n", data.c_str());
     set_default_projection(640, 480);
     build_assets();

@@ -29,6 +29,9 @@ bool open_demo_context();
 // Opens only the headless context (no assets), for toolkit tests with their own fixtures.
 bool open_bare_context();
 
+// $LUMATIDE_RUN_DIR/data, the data directory the demo context is opened in.
+std::string run_data_dir();
+
 Frame read_frame();
 
 // The image of texture `name`'s level 0 as packed RGB rows, row 0 first (texture coordinate

@@ -54,7 +54,7 @@ wait_demo() {
 find_window() {
   window=
   local deadline=$((SECONDS + 30))
-  while [ -z "$window" ] && [ "$SECONDS" -lt "$deadline" ]; do
+  while [ "$SECONDS" -lt "$deadline" ]; do
     window=$(xdotool search --name '^lumatide$' 2>/dev/null | head -n 1)
     [ -n "$window" ] && break
     if [ -n "${demo_pid:-}" ] && ! kill -0 "$demo_pid" 2>/dev/null; then
