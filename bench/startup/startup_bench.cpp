@@ -1,6 +1,7 @@
 // Start-up of the demo beside an empty SDL 1.2 + OpenGL program, in one run on one X server:
 //   startup_bench [--runs N] [--no-shader-cache] [--run-dir DIR]
-// Each round starts both programs (in alternating order) with the timing probe preloaded and
+// Each round starts the empty program, the empty program with a direct window (as the demo's -w
+// opens it) and the demo, in rotating order, with the timing probe preloaded and
 // reads the time of each step from exec: SDL video up, window and context, the demo's clock
 // origin, first frame swapped. Prints the medians, the demo's own work (from the context to
 // the clock's origin) and the ratio of the first frames, with the load average beside them.
@@ -158,29 +159,32 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string load_before = load();
-  std::vector<double> empty_frame, demo[kSteps], own_work, ratio;
+  // Three programs a round: the empty program as SDL 1.2 opens it by default, the same program
+  // opening its window as the demo's -w does (no scaling framebuffer), and the demo.
+  enum Program { kEmpty, kDirect, kDemo, kPrograms };
   const std::string demo_program = run_dir + "/lumatide";
+  const char* const programs[kPrograms] = {EMPTY_WINDOW_PROGRAM, DIRECT_EMPTY_WINDOW_PROGRAM,
+                                           demo_program.c_str()};
+  std::vector<double> steps[kPrograms][kSteps], own_work, ratio, direct_ratio;
   int failures = 0;
   for (int round = 0; round < runs; ++round) {
-    Times empty{}, ours{};
+    Times times[kPrograms]{};
     bool failed = false;
-    // Alternate which program goes first, so that neither always meets a warmer machine.
-    for (int k = 0; k < 2 && !failed; ++k) {
-      if ((k == 0) == (round % 2 == 0)) {
-        failed = !run_once(EMPTY_WINDOW_PROGRAM, run_dir.c_str(), no_shader_cache, &empty);
-      } else {
-        failed = !run_once(demo_program.c_str(), run_dir.c_str(), no_shader_cache, &ours) ||
-                 ours.ms[kOrigin] < 0 || ours.ms[kContext] < 0;
-      }
+    // Rotate which program goes first, so that none always meets a warmer machine.
+    for (int k = 0; k < kPrograms && !failed; ++k) {
+      const int p = (round + k) % kPrograms;
+      failed = !run_once(programs[p], run_dir.c_str(), no_shader_cache, &times[p]);
     }
-    if (failed) {
+    const Times& ours = times[kDemo];
+    if (failed || ours.ms[kOrigin] < 0 || ours.ms[kContext] < 0) {
       ++failures;
       continue;
     }
-    empty_frame.push_back(empty.ms[kFrame]);
-    for (int s = 0; s < kSteps; ++s) demo[s].push_back(ours.ms[s]);
+    for (int p = 0; p < kPrograms; ++p)
+      for (int s = 0; s < kSteps; ++s) steps[p][s].push_back(times[p].ms[s]);
     own_work.push_back(ours.ms[kOrigin] - ours.ms[kContext]);
-    ratio.push_back(ours.ms[kFrame] / empty.ms[kFrame]);
+    ratio.push_back(ours.ms[kFrame] / times[kEmpty].ms[kFrame]);
+    direct_ratio.push_back(ours.ms[kFrame] / times[kDirect].ms[kFrame]);
   }
   if (server > 0) {
     kill(server, SIGTERM);
@@ -192,16 +196,23 @@ int main(int argc, char** argv) {
   }
   printf("start-up, %zu rounds (%d failed)%s, load before %s, after %s\n", ratio.size(), failures,
          no_shader_cache ? ", shader cache off" : "", load_before.c_str(), load().c_str());
-  printf("  empty SDL 1.2 + GL program: first frame %7.1f ms from exec (median)\n",
-         median(empty_frame));
-  printf("  demo: SDL video %.1f, context %.1f, clock origin %.1f, first frame %.1f ms (medians)\n",
-         median(demo[kVideo]), median(demo[kContext]), median(demo[kOrigin]), median(demo[kFrame]));
+  const char* const labels[kPrograms] = {"empty SDL 1.2 + GL program",
+                                         "empty program, direct window", "demo"};
+  for (int p = 0; p < kPrograms; ++p) {
+    printf("  %s: SDL video %.1f, context %.1f", labels[p], median(steps[p][kVideo]),
+           median(steps[p][kContext]));
+    if (p == kDemo) printf(", clock origin %.1f", median(steps[p][kOrigin]));
+    printf(", first frame %.1f ms (medians, from exec)\n", median(steps[p][kFrame]));
+  }
   printf("  demo's own work, context to clock origin: %.1f ms (median; target under 25)\n",
          median(own_work));
   printf("  first frame, demo / empty program, each round: %.2f (median; target at most 1.2)\n",
          median(ratio));
-  printf("  rounds (own work ms, ratio):");
-  for (size_t i = 0; i < ratio.size(); ++i) printf(" %.1f/%.2f", own_work[i], ratio[i]);
+  printf("  first frame, demo / empty program with a direct window, each round: %.2f (median)\n",
+         median(direct_ratio));
+  printf("  rounds (own work ms, ratio, ratio to the direct window):");
+  for (size_t i = 0; i < ratio.size(); ++i)
+    printf(" %.1f/%.2f/%.2f", own_work[i], ratio[i], direct_ratio[i]);
   printf("\n");
   return 0;
 }

@@ -40,6 +40,13 @@ void init_video() {
   // SDL would turn SIGINT and SIGTERM into quit events, which the loop drops (as it must drop
   // the window manager's close request): leave both signals their default action instead.
   setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+  // SDL 1.2 here is a compatibility layer over SDL 2, which by default has OpenGL draw into a
+  // framebuffer of its own and copies that to the window at each swap, so that a mode it
+  // cannot set is scaled to the screen. A 640x480 window needs no scaling. Without the copy,
+  // the first swap no longer compiles its shader (about 60 ms on llvmpipe) and no frame pays
+  // for it (about 0.6 ms). Full screen keeps it, to scale the picture to the screen. A choice
+  // made in the environment is kept.
+  if (!fullscreen_flag) setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
   bool video_ok = SDL_Init(SDL_INIT_VIDEO) == 0;
   // SDL's reason is kept now: the sound component's set-up may overwrite it.
   char video_error[256] = "";
