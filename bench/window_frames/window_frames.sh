@@ -12,7 +12,7 @@ if [ -z "${DISPLAY:-}" ]; then
   exec {fd}<> <(:)
   Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp -noreset 2>/dev/null &
   xvfb=$!
-  read -r -u "$fd" number
+  read -r -t 30 -u "$fd" number || { echo "window_frames: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=:$number
 fi
 export LP_NUM_THREADS=${LP_NUM_THREADS:-8}
