@@ -6,7 +6,6 @@
 //   origin     the program's own code first reads the monotonic clock (the demo's clock origin)
 //   frame      the first SDL_GL_SwapBuffers has returned
 #include <dlfcn.h>
-#include <link.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,32 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../preload/program_code.h"
+
 namespace {
 
-std::uintptr_t program_begin, program_end;  // the main executable's loaded segments
 int report_fd = -1;
-
-int find_program(dl_phdr_info* info, size_t, void*) {
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-    if (segment.p_type != PT_LOAD) continue;
-    const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
-    const std::uintptr_t end = begin + segment.p_memsz;
-    if (program_begin == 0 || begin < program_begin) program_begin = begin;
-    if (end > program_end) program_end = end;
-  }
-  return 1;  // the first object listed is the main program
-}
-
-using ClockGettime = int (*)(clockid_t, timespec*);
-ClockGettime real_clock_gettime() {
-  static const auto real = reinterpret_cast<ClockGettime>(dlsym(RTLD_NEXT, "clock_gettime"));
-  return real;
-}
 
 void report(const char* step) {
   timespec now;
-  real_clock_gettime()(CLOCK_MONOTONIC, &now);
+  preload::real_clock_gettime()(CLOCK_MONOTONIC, &now);
   char line[64];
   const int length = snprintf(line, sizeof line, "%s %lld\n", step,
                               static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
@@ -55,14 +37,14 @@ Function next_definition(const char* name) {
 __attribute__((constructor)) void on_load() {
   const char* fd = getenv("LUMATIDE_STARTUP_FD");
   report_fd = fd ? atoi(fd) : -1;
-  dl_iterate_phdr(find_program, nullptr);
+  preload::find_program();
 }
 
 // The first clock reading by the program's own code (builds before the monotonic clock read
 // the wall clock).
 void clock_read_by(std::uintptr_t caller) {
   static bool reported = false;
-  if (!reported && caller >= program_begin && caller < program_end) {
+  if (!reported && preload::in_program(caller)) {
     reported = true;
     report("origin");
   }
@@ -71,7 +53,7 @@ void clock_read_by(std::uintptr_t caller) {
 }  // namespace
 
 extern "C" int clock_gettime(clockid_t clock, timespec* out) noexcept {
-  const int result = real_clock_gettime()(clock, out);
+  const int result = preload::real_clock_gettime()(clock, out);
   clock_read_by(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
   return result;
 }

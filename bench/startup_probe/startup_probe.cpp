@@ -5,7 +5,6 @@
 // it also prints the time of each start-up step it can see from outside: SDL's video start,
 // the window and context, the first display list (meshes), the first JPEG file (textures).
 #include <dlfcn.h>
-#include <link.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,24 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../preload/program_code.h"
+
 namespace {
 
 timespec loaded_at;
-std::uintptr_t program_begin, program_end;  // the main executable's loaded segments
 bool reported;
-
-int find_program(dl_phdr_info* info, size_t, void*) {
-  // The first object listed is the main program.
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-    if (segment.p_type != PT_LOAD) continue;
-    const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
-    const std::uintptr_t end = begin + segment.p_memsz;
-    if (program_begin == 0 || begin < program_begin) program_begin = begin;
-    if (end > program_end) program_end = end;
-  }
-  return 1;
-}
 
 double elapsed_ms() {
   timespec now;
@@ -55,17 +42,15 @@ Function next_definition(const char* name) {
 
 __attribute__((constructor)) void on_load() {
   clock_gettime(CLOCK_MONOTONIC, &loaded_at);
-  dl_iterate_phdr(find_program, nullptr);
+  preload::find_program();
 }
 
 }  // namespace
 
 extern "C" int clock_gettime(clockid_t clock, timespec* out) noexcept {
-  using Real = int (*)(clockid_t, timespec*);
-  static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "clock_gettime"));
-  const int result = real(clock, out);
+  const int result = preload::real_clock_gettime()(clock, out);
   const auto caller = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
-  if (!reported && caller >= program_begin && caller < program_end) {
+  if (!reported && preload::in_program(caller)) {
     reported = true;
     fprintf(stderr, "startup_to_clock_origin_ms %.3f\n", elapsed_ms());
     const char* quit = getenv("LUMATIDE_PROBE_EXIT");

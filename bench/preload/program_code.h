@@ -1,0 +1,44 @@
+// For the probes that benchmarks preload into the demo (LD_PRELOAD): where the program's own
+// code lies, so that a probe can tell the program's calls from its libraries', and the real
+// clock_gettime behind a probe that interposes it.
+#pragma once
+#include <dlfcn.h>
+#include <link.h>
+#include <time.h>
+
+#include <cstdint>
+
+namespace preload {
+
+// The main executable's loaded segments, once find_program has run.
+inline std::uintptr_t program_begin, program_end;
+
+inline int take_first_object(dl_phdr_info* info, size_t, void*) {
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD) continue;
+    const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+    const std::uintptr_t end = begin + segment.p_memsz;
+    if (program_begin == 0 || begin < program_begin) program_begin = begin;
+    if (end > program_end) program_end = end;
+  }
+  return 1;  // the first object listed is the main program
+}
+
+// Call from the probe's constructor.
+inline void find_program() {
+  dl_iterate_phdr(take_first_object, nullptr);
+}
+
+// Whether a return address lies in the program's own code.
+inline bool in_program(std::uintptr_t address) {
+  return address >= program_begin && address < program_end;
+}
+
+using ClockGettime = int (*)(clockid_t, timespec*);
+inline ClockGettime real_clock_gettime() {
+  static const auto real = reinterpret_cast<ClockGettime>(dlsym(RTLD_NEXT, "clock_gettime"));
+  return real;
+}
+
+}  // namespace preload
