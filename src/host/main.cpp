@@ -44,8 +44,8 @@ void init_video() {
   // framebuffer of its own and copies that to the window at each swap, so that a mode it
   // cannot set is scaled to the screen. A 640x480 window needs no scaling. Without the copy,
   // the first swap no longer compiles its shader (about 60 ms on llvmpipe) and no frame pays
-  // for it (about 0.6 ms). Full screen keeps it, to scale the picture to the screen. A choice
-  // made in the environment is kept.
+  // for it (0.5 ms in an empty frame, up to 3 ms in a busy one). Full screen keeps it, to
+  // scale the picture to the screen. A choice made in the environment is kept.
   if (!fullscreen_flag) setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
   bool video_ok = SDL_Init(SDL_INIT_VIDEO) == 0;
   // SDL's reason is kept now: the sound component's set-up may overwrite it.
