@@ -13,6 +13,7 @@
 #include "assets/textures.h"
 #include "scenes/scenes.h"
 #include "toolkit/overlays.h"
+#include "toolkit/shortcuts.h"
 
 namespace {
 
@@ -21,12 +22,22 @@ constexpr double list_scale = 0.02;
 
 // One burst at phase s in [0, 1): every triangle of mesh 1, in stored order, pushed out by
 // 2 s along -n(a) and turned 360 s degrees about random_dirs[i mod 1000] around its first
-// vertex a. Drawn with the caller's colour, blending, depth test and sphere mapping.
-void draw_exploding_triangles(float s) {
+// vertex a. Drawn in white at the given alpha, with the caller's blending, depth test and
+// sphere mapping.
+//
+// Each triangle is a draw of its own, under its own matrix. With one colour for the whole burst,
+// llvmpipe's fragment shader reads it as a constant, which the driver uploads again at each draw
+// after the current normal changed, storing with it a fresh copy of its whole fragment state
+// (about 38 KB): 66 MB for the 1726 draws of a burst. As a drawing shortcut the colour is given
+// with each triangle and shaded flat: it reaches every fragment exactly as the constant did, the
+// frame is the same to the byte, and the copies are not made.
+void draw_exploding_triangles(float s, float alpha) {
   const MeshData& mesh = mesh_data(1);
   const float* v = mesh.positions;
   const float* n = mesh.normals;
   const int triangle_count = mesh.index_count / 3;
+  const bool colour_per_triangle = drawing_shortcuts();
+  if (colour_per_triangle) glShadeModel(GL_FLAT);
   for (int i = 0; i < triangle_count; ++i) {
     const std::uint32_t corners[3] = {mesh.indices[3 * i], mesh.indices[3 * i + 1],
                                       mesh.indices[3 * i + 2]};
@@ -42,6 +53,7 @@ void draw_exploding_triangles(float s) {
     glTranslatef(static_cast<float>(-list_scale * va[0]), static_cast<float>(-list_scale * va[1]),
                  static_cast<float>(-list_scale * va[2]));
     glBegin(GL_TRIANGLES);
+    if (colour_per_triangle) glColor4f(1, 1, 1, alpha);
     for (std::uint32_t k : corners) {
       glNormal3fv(n + 3 * k);
       glVertex3f(static_cast<float>(list_scale * v[3 * k]),
@@ -51,6 +63,7 @@ void draw_exploding_triangles(float s) {
     glEnd();
     glPopMatrix();
   }
+  if (colour_per_triangle) glShadeModel(GL_SMOOTH);
 }
 
 }  // namespace
@@ -112,10 +125,11 @@ void scene_exploding_mesh(float scene_time) {
 
   // Its bursting copy, fading as the cube of the phase.
   glDisable(GL_CULL_FACE);
-  glColor4f(1, 1, 1, static_cast<float>(1 - s * s * s));
+  const float alpha = static_cast<float>(1 - s * s * s);
+  glColor4f(1, 1, 1, alpha);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  if (t > 0.1875f && t < 1.9375f) draw_exploding_triangles(static_cast<float>(s));
+  if (t > 0.1875f && t < 1.9375f) draw_exploding_triangles(static_cast<float>(s), alpha);
 
   draw_flash(t + 0.0625f, 8, 0.4f);
   if (t < 0.25f) draw_flash(t, 4, 1);

@@ -125,11 +125,13 @@ void expect_same_frames(const Stretch& stretch) {
 
 class SameFrames : public ::testing::TestWithParam<Stretch> {};
 
-// The whole timeline at one frame per second (every scene, flashes at all phases), the wave
-// glow finale at 6, its wave's sweeps (where most of the glow source's points are left out or
-// kept by the narrowest margins) at 13, and its fade to black at 30.
+// The whole timeline at one frame per second (every scene, flashes at all phases), the exploding
+// mesh's bursts at 24 (every phase of the fade their colour carries), the wave glow finale at 6,
+// its wave's sweeps (where most of the glow source's points are left out or kept by the
+// narrowest margins) at 13, and its fade to black at 30.
 const Stretch cheap_stretches[] = {
     {"WholeTimelineAtOneFps", 0, timeline_end, 1},
+    {"ExplodingMeshBursts", 20, 22, 24},
     {"WaveGlowRow", 52, 54.5, 6},
     {"WaveGlowSweepsAt13Fps", 52.7, 53.9, 13},
     {"WaveGlowFadeToBlack", 54.1, 54.5, 30},
