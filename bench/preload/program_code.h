@@ -1,6 +1,6 @@
 // For the probes that benchmarks preload into the demo (LD_PRELOAD): where the program's own
-// code lies, so that a probe can tell the program's calls from its libraries', and the real
-// clock_gettime behind a probe that interposes it.
+// code lies, so that a probe can tell the program's calls from its libraries', the definitions
+// behind the functions a probe interposes, and the real monotonic clock.
 #pragma once
 #include <dlfcn.h>
 #include <link.h>
@@ -35,10 +35,32 @@ inline bool in_program(std::uintptr_t address) {
   return address >= program_begin && address < program_end;
 }
 
+// True once: at the first clock reading whose caller lies in the program's own code (the
+// demo's clock origin, start_clock).
+inline bool first_read_by_program(std::uintptr_t caller) {
+  static bool seen = false;
+  if (seen || !in_program(caller)) return false;
+  seen = true;
+  return true;
+}
+
+// The definition that a function the probe interposes would have had without it.
+template <typename Function>
+Function next_definition(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
 using ClockGettime = int (*)(clockid_t, timespec*);
 inline ClockGettime real_clock_gettime() {
-  static const auto real = reinterpret_cast<ClockGettime>(dlsym(RTLD_NEXT, "clock_gettime"));
+  static const auto real = next_definition<ClockGettime>("clock_gettime");
   return real;
+}
+
+// CLOCK_MONOTONIC in nanoseconds, read past the probe's own clock_gettime.
+inline long long monotonic_ns() {
+  timespec now;
+  real_clock_gettime()(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
 }  // namespace preload

@@ -5,7 +5,6 @@
 //   context    SDL_SetVideoMode has returned (window and OpenGL context)
 //   origin     the program's own code first reads the monotonic clock (the demo's clock origin)
 //   frame      the first SDL_GL_SwapBuffers has returned
-#include <dlfcn.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,18 +20,12 @@ namespace {
 int report_fd = -1;
 
 void report(const char* step) {
-  timespec now;
-  preload::real_clock_gettime()(CLOCK_MONOTONIC, &now);
   char line[64];
-  const int length = snprintf(line, sizeof line, "%s %lld\n", step,
-                              static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  const int length = snprintf(line, sizeof line, "%s %lld\n", step, preload::monotonic_ns());
   if (report_fd >= 0 && write(report_fd, line, size_t(length)) < 0) _exit(3);
 }
 
-template <typename Function>
-Function next_definition(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
+using preload::next_definition;
 
 __attribute__((constructor)) void on_load() {
   const char* fd = getenv("LUMATIDE_STARTUP_FD");
@@ -43,11 +36,7 @@ __attribute__((constructor)) void on_load() {
 // The first clock reading by the program's own code (builds before the monotonic clock read
 // the wall clock).
 void clock_read_by(std::uintptr_t caller) {
-  static bool reported = false;
-  if (!reported && preload::in_program(caller)) {
-    reported = true;
-    report("origin");
-  }
+  if (preload::first_read_by_program(caller)) report("origin");
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // LUMATIDE_PROBE_EXIT=1 the process then ends at once (status 0). With LUMATIDE_PROBE_STEPS=1
 // it also prints the time of each start-up step it can see from outside: SDL's video start,
 // the window and context, the first display list (meshes), the first JPEG file (textures).
-#include <dlfcn.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,7 +18,6 @@
 namespace {
 
 timespec loaded_at;
-bool reported;
 
 double elapsed_ms() {
   timespec now;
@@ -35,10 +33,7 @@ void step(const char* what) {
   if (wanted) fprintf(stderr, "startup_step_ms %8.3f %s\n", elapsed_ms(), what);
 }
 
-template <typename Function>
-Function next_definition(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
+using preload::next_definition;
 
 __attribute__((constructor)) void on_load() {
   clock_gettime(CLOCK_MONOTONIC, &loaded_at);
@@ -50,8 +45,7 @@ __attribute__((constructor)) void on_load() {
 extern "C" int clock_gettime(clockid_t clock, timespec* out) noexcept {
   const int result = preload::real_clock_gettime()(clock, out);
   const auto caller = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
-  if (!reported && preload::in_program(caller)) {
-    reported = true;
+  if (preload::first_read_by_program(caller)) {
     fprintf(stderr, "startup_to_clock_origin_ms %.3f\n", elapsed_ms());
     const char* quit = getenv("LUMATIDE_PROBE_EXIT");
     if (quit && quit[0] == '1') _exit(0);

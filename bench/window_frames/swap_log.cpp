@@ -2,7 +2,6 @@
 // of the clock's origin (the program's own first clock reading) and of every return from
 // SDL_GL_SwapBuffers, and writes them to the file named by LUMATIDE_SWAP_LOG as the process
 // ends: "origin <ns>", then one "<ns>" line per swap.
-#include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,12 +18,6 @@ constexpr int max_swaps = 1 << 18;  // over 600 frames a second for the whole ru
 long long swap_ns[max_swaps];
 int swaps;
 
-long long now_ns() {
-  timespec now;
-  preload::real_clock_gettime()(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
 __attribute__((constructor)) void on_load() {
   preload::find_program();
   program_pid = getpid();
@@ -40,20 +33,17 @@ __attribute__((destructor)) void on_exit() {
   fclose(out);
 }
 
-void clock_read_by(std::uintptr_t caller) {
-  if (origin_ns < 0 && preload::in_program(caller)) origin_ns = now_ns();
-}
-
 }  // namespace
 
 extern "C" int clock_gettime(clockid_t clock, timespec* out) noexcept {
   const int result = preload::real_clock_gettime()(clock, out);
-  clock_read_by(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+  if (preload::first_read_by_program(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0))))
+    origin_ns = preload::monotonic_ns();
   return result;
 }
 
 extern "C" void SDL_GL_SwapBuffers() {
-  static auto real = reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers"));
+  static auto real = preload::next_definition<void (*)()>("SDL_GL_SwapBuffers");
   real();
-  if (swaps < max_swaps) swap_ns[swaps++] = now_ns();
+  if (swaps < max_swaps) swap_ns[swaps++] = preload::monotonic_ns();
 }

@@ -1,9 +1,12 @@
 // Frame times of a whole run of the demo in its window, from the log of swap_log.so:
 //   window_frames_report LOG [CEILING_MS]
 // A frame is the interval between two swaps; it belongs to the row of the timeline that holds
-// the demo time at its start (the frame reads the clock just after the previous swap). Prints
+// the demo time at its start, reckoned as the program reckons it (the frame reads the clock just
+// after the previous swap). Prints
 // each row's frame count, median and 90th percentile (ms and frames a second) and, given the
 // ceiling frame's median, the median as a multiple of it.
+#include <sys/time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,12 @@
 #include "host/timeline.h"
 
 namespace {
+
+// A CLOCK_MONOTONIC reading in nanoseconds as the program's clock gives it.
+timeval as_timeval(long long ns) {
+  return {static_cast<time_t>(ns / 1000000000LL),
+          static_cast<suseconds_t>(ns % 1000000000LL / 1000)};
+}
 
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
@@ -38,8 +47,9 @@ int main(int argc, char** argv) {
   const double ceiling = argc > 2 ? atof(argv[2]) : 0;
   const auto rows = timeline_rows();
   std::vector<std::vector<double>> frames(rows.size());
+  const timeval origin_time = as_timeval(origin);
   for (size_t i = 1; i < swaps.size(); ++i) {
-    const double demo_time = double(swaps[i - 1] - origin) * 1e-9 * patterns_per_second;
+    const float demo_time = demo_time_between(origin_time, as_timeval(swaps[i - 1]));
     for (size_t r = 0; r < rows.size(); ++r) {
       if (demo_time < rows[r].upper) {
         frames[r].push_back(double(swaps[i] - swaps[i - 1]) * 1e-6);

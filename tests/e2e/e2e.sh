@@ -47,9 +47,8 @@ case "$case_name" in
     kill -0 "$demo_pid" 2>/dev/null || fail "the close request ended the program"
     # The window shows the picture: the smoke of the first scene lights its middle.
     import -window "$window" "$work/window.ppm" || fail "no screenshot of the window"
-    lit=$(convert "$work/window.ppm" -gravity center -crop 320x240+0+0 -format '%[fx:mean > 0.02]' info:)
-    [ "$lit" = 1 ] || fail "the middle of the window is dark: $(convert "$work/window.ppm" \
-      -gravity center -crop 320x240+0+0 -format '%[fx:mean]' info:)"
+    middle=$(convert "$work/window.ppm" -gravity center -crop 320x240+0+0 -format '%[fx:mean]' info:)
+    awk -v mean="$middle" 'BEGIN { exit !(mean > 0.02) }' || fail "the middle of the window is dark: $middle"
     # Escape ends it with status 0.
     xdotool key --window "$window" Escape
     wait_demo 20
