@@ -43,19 +43,12 @@ void BM_build_tables(benchmark::State& state) {
 }
 BENCHMARK(BM_build_tables)->Unit(benchmark::kMillisecond);
 
-// Decoding all 28 files of the run directory's data (built by the textures target).
+// Decoding every texture file of the run directory's data (built by the textures target).
 void BM_decode_texture_set(benchmark::State& state) {
-  static const char* const files[] = {
-      "redenvi.jpg",  "red2envi.jpg", "red3envi.jpg", "red4envi.jpg", "red5envi.jpg",
-      "red6envi.jpg", "interfer.jpg", "interfr2.jpg", "blueenvi.jpg", "watenvi.jpg",
-      "inf3envi.jpg", "smoketex.jpg", "alkutxt.jpg",  "alkutxt2.jpg", "greetmap.jpg",
-      "noise3.jpg",   "kpadcv.jpg",   "fa2wab.jpg",   "crysenvi.jpg", "text1.jpg",
-      "lumavihr.jpg", "sidedude.jpg", "crossh2.jpg",  "kounos.jpg",   "kukka_3d.jpg",
-      "3dstylee.jpg", "loppu.jpg",    "aeaeni.jpg"};
   long pixels = 0;
   for (auto _ : state) {
-    for (const char* file : files) {
-      const std::string path = std::string(LUMATIDE_BENCH_DATA_DIR) + "/" + file;
+    for (const TextureFile& row : texture_files) {
+      const std::string path = std::string(LUMATIDE_BENCH_DATA_DIR) + "/" + row.file;
       int width = 0, height = 0;
       unsigned char* image = read_jpeg_rgb(path.c_str(), &width, &height);
       if (image == nullptr) {
@@ -70,7 +63,7 @@ void BM_decode_texture_set(benchmark::State& state) {
 }
 BENCHMARK(BM_decode_texture_set)->Unit(benchmark::kMillisecond);
 
-// Compiling the twelve display lists and random_dirs in the headless context.
+// Compiling the mesh display lists and random_dirs in the headless context.
 void BM_build_meshes(benchmark::State& state) {
   if (!offscreen_open(640, 480)) {
     state.SkipWithError("no OpenGL context");

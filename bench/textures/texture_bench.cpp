@@ -22,7 +22,7 @@ BENCHMARK(BM_WholeSetOneThread)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 const bool registered = [] {
   for (const TextureRecipe& recipe : texture_recipes())
-    benchmark::RegisterBenchmark(("BM_Texture/" + std::string(recipe.name)).c_str(),
+    benchmark::RegisterBenchmark(("BM_Texture/" + std::string(recipe.file)).c_str(),
                                  [&recipe](benchmark::State& state) {
                                    for (auto _ : state) paint(recipe);
                                  })

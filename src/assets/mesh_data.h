@@ -1,8 +1,10 @@
-// The compiled-in models: twelve indexed triangle meshes and the triangle point cloud.
+// The compiled-in models: one indexed triangle mesh per list of mesh_lists and the triangle
+// point cloud.
 // The arrays are written at build time by tools/gen_meshes into generated/mesh_data.cpp.
 #pragma once
 #include <cstdint>
 
+#include "assets/mesh_lists.h"
 #include "toolkit/vecmath.h"
 
 struct MeshData {
@@ -14,8 +16,7 @@ struct MeshData {
   const std::uint32_t* indices;  // clockwise seen from the side the normals point to
 };
 
-inline constexpr int mesh_count = 12;
-// In list order 1, 2, 4, 6, 7, 8, 9, 13, 14, 15, 17, 18.
+// In the order of mesh_lists.
 extern const MeshData mesh_table[mesh_count];
 
 inline constexpr int cloud_point_count = 6228;

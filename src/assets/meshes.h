@@ -11,14 +11,12 @@ extern vec4 random_dirs[1000];
 // Compiles one mesh into display list `list`, drawn scaled by 0.02.
 void compile_mesh(int list, const float* positions, const float* normals,
                   const std::uint32_t* indices, int index_count);
-// The order the lists are compiled in.
-inline constexpr int mesh_compile_order[mesh_count] = {1, 2, 4, 6, 7, 8, 9, 13, 14, 17, 18, 15};
-// Compiles all twelve lists in mesh_compile_order, then fills random_dirs.
+// Compiles every list in mesh_compile_order (assets/mesh_lists.h), then fills random_dirs.
 void build_meshes();
 // The two halves of build_meshes: one mesh into its list (in the context current on the calling
 // thread), and random_dirs from the next 3000 rand() values.
 void compile_mesh_list(int list);
 void fill_random_dirs();
-// The stored arrays of mesh `list` (one of 1, 2, 4, 6, 7, 8, 9, 13, 14, 15, 17, 18). Any other
-// number asserts in a debug build and gives an empty mesh (no vertices, no indices) otherwise.
+// The stored arrays of mesh `list` (one of mesh_lists). Any other number asserts in a debug build
+// and gives an empty mesh (no vertices, no indices) otherwise.
 const MeshData& mesh_data(int list);

@@ -1,5 +1,5 @@
-// The texture set: 28 JPEG files decoded with libjpeg, then the noise, capture and plasma
-// images made by the program. Every texture image reaches OpenGL through upload_texture.
+// The texture set: the JPEG files of texture_files decoded with libjpeg, then the noise, capture
+// and plasma images made by the program. Every texture image reaches OpenGL through upload_texture.
 #include "assets/textures.h"
 
 #include <fcntl.h>
@@ -19,27 +19,12 @@
 #include <jpeglib.h>
 
 #include "assets/generators.h"
-#include "assets/texture_files.h"
 
-// Written once by load_textures, read by the scenes and the toolkit.
-GLuint tex_redenvi, tex_red2envi, tex_red3envi, tex_red4envi, tex_red5envi, tex_red6envi;
-GLuint tex_interfer, tex_interfr2, tex_blueenvi, tex_watenvi, tex_inf3envi, tex_smoketex;
-GLuint tex_alkutxt, tex_alkutxt2, tex_greetmap, tex_noise3, tex_kpadcv, tex_fa2wab;
-GLuint tex_crysenvi, tex_text1, tex_lumavihr, tex_sidedude, tex_crossh2, tex_kounos;
-GLuint tex_kukka_3d, tex_3dstylee, tex_loppu, tex_aeaeni;
+GLuint texture_names[texture_files.size()];  // written once by load_textures
 GLuint noise_texture;
 GLuint plasma_texture;
 
 namespace {
-
-// The global of each file of texture_files, in the same order.
-GLuint* const texture_globals[texture_files.size()] = {
-    &tex_redenvi,  &tex_red2envi, &tex_red3envi, &tex_red4envi, &tex_red5envi, &tex_red6envi,
-    &tex_interfer, &tex_interfr2, &tex_blueenvi, &tex_watenvi,  &tex_inf3envi, &tex_smoketex,
-    &tex_alkutxt,  &tex_alkutxt2, &tex_greetmap, &tex_noise3,   &tex_kpadcv,   &tex_fa2wab,
-    &tex_crysenvi, &tex_text1,    &tex_lumavihr, &tex_sidedude, &tex_crossh2,  &tex_kounos,
-    &tex_kukka_3d, &tex_3dstylee, &tex_loppu,    &tex_aeaeni,
-};
 
 // Largest side read_jpeg_rgb accepts: the context's GL_MAX_TEXTURE_SIZE as last queried by
 // load_texture, never above 8192.
@@ -204,7 +189,7 @@ void report(const Decoded& decoded) {
   if (decoded.fatal) exit(EXIT_FAILURE);
 }
 
-// The 28 files are decoded on worker threads, each taking the next file not yet taken, while
+// The files are decoded on worker threads, each taking the next file not yet taken, while
 // the main thread builds the meshes and tables; load_textures takes the results in table
 // order, prints each file's messages and uploads it. What the program prints and shows does
 // not depend on which thread decoded a file or when.
@@ -220,7 +205,7 @@ bool decoding_started;
 bool decode_next_file() {
   const int i = next_decode_job.fetch_add(1);
   if (i >= int(texture_files.size())) return false;
-  decode_jpeg(texture_files[size_t(i)].name, Layout::rgba, &decode_jobs[i].result);
+  decode_jpeg(texture_files[size_t(i)].file, Layout::rgba, &decode_jobs[i].result);
   decode_jobs[i].done.store(true, std::memory_order_release);
   decode_jobs[i].done.notify_all();
   return true;
@@ -300,10 +285,10 @@ GLuint load_texture(const char* path, GLint wrap) {
   return name;
 }
 
-// The 28 files, then noise_texture, the start-up image of capture_texture (the same noise) and
-// plasma_texture (the noise in its first 64 rows, black below). Leaves plasma_texture bound.
-// Each file's messages are printed in table order; an undecodable file ends the process there,
-// once every decode under way has finished.
+// The files of texture_files, then noise_texture, the start-up image of capture_texture (the same
+// noise) and plasma_texture (the noise in its first 64 rows, black below). Leaves plasma_texture
+// bound. Each file's messages are printed in table order; an undecodable file ends the process
+// there, once every decode under way has finished.
 void load_textures() {
   start_texture_decoding();
   for (size_t i = 0; i < texture_files.size(); ++i) {
@@ -319,7 +304,7 @@ void load_textures() {
       upload_texture(name, decoded.pixels, decoded.width, decoded.height, GL_RGBA, wrap);
       free(decoded.pixels);
     }
-    *texture_globals[i] = name;
+    texture_names[i] = name;
   }
   fill_noise(0.5f);
   glGenTextures(1, &noise_texture);

@@ -1,13 +1,42 @@
-// The texture set: 28 textures decoded from JPEG files, plus three filled by the program.
+// The texture set: one texture per row of texture_files, plus three filled by the program.
 #pragma once
 #include <GL/gl.h>
 
-// One texture name per file, written once by load_textures.
-extern GLuint tex_redenvi, tex_red2envi, tex_red3envi, tex_red4envi, tex_red5envi, tex_red6envi;
-extern GLuint tex_interfer, tex_interfr2, tex_blueenvi, tex_watenvi, tex_inf3envi, tex_smoketex;
-extern GLuint tex_alkutxt, tex_alkutxt2, tex_greetmap, tex_noise3, tex_kpadcv, tex_fa2wab;
-extern GLuint tex_crysenvi, tex_text1, tex_lumavihr, tex_sidedude, tex_crossh2, tex_kounos;
-extern GLuint tex_kukka_3d, tex_3dstylee, tex_loppu, tex_aeaeni;
+#include "assets/texture_files.h"
+
+// The texture name of each row of texture_files, written once by load_textures.
+extern GLuint texture_names[texture_files.size()];
+
+// The scenes' names for them, each the row of its own file (a file without a row does not
+// compile). A file no scene draws by name needs none.
+inline constexpr GLuint& tex_redenvi = texture_names[texture_row("redenvi.jpg")];
+inline constexpr GLuint& tex_red2envi = texture_names[texture_row("red2envi.jpg")];
+inline constexpr GLuint& tex_red3envi = texture_names[texture_row("red3envi.jpg")];
+inline constexpr GLuint& tex_red4envi = texture_names[texture_row("red4envi.jpg")];
+inline constexpr GLuint& tex_red5envi = texture_names[texture_row("red5envi.jpg")];
+inline constexpr GLuint& tex_red6envi = texture_names[texture_row("red6envi.jpg")];
+inline constexpr GLuint& tex_interfer = texture_names[texture_row("interfer.jpg")];
+inline constexpr GLuint& tex_interfr2 = texture_names[texture_row("interfr2.jpg")];
+inline constexpr GLuint& tex_blueenvi = texture_names[texture_row("blueenvi.jpg")];
+inline constexpr GLuint& tex_watenvi = texture_names[texture_row("watenvi.jpg")];
+inline constexpr GLuint& tex_inf3envi = texture_names[texture_row("inf3envi.jpg")];
+inline constexpr GLuint& tex_smoketex = texture_names[texture_row("smoketex.jpg")];
+inline constexpr GLuint& tex_alkutxt = texture_names[texture_row("alkutxt.jpg")];
+inline constexpr GLuint& tex_alkutxt2 = texture_names[texture_row("alkutxt2.jpg")];
+inline constexpr GLuint& tex_greetmap = texture_names[texture_row("greetmap.jpg")];
+inline constexpr GLuint& tex_noise3 = texture_names[texture_row("noise3.jpg")];
+inline constexpr GLuint& tex_kpadcv = texture_names[texture_row("kpadcv.jpg")];
+inline constexpr GLuint& tex_fa2wab = texture_names[texture_row("fa2wab.jpg")];
+inline constexpr GLuint& tex_crysenvi = texture_names[texture_row("crysenvi.jpg")];
+inline constexpr GLuint& tex_text1 = texture_names[texture_row("text1.jpg")];
+inline constexpr GLuint& tex_lumavihr = texture_names[texture_row("lumavihr.jpg")];
+inline constexpr GLuint& tex_sidedude = texture_names[texture_row("sidedude.jpg")];
+inline constexpr GLuint& tex_crossh2 = texture_names[texture_row("crossh2.jpg")];
+inline constexpr GLuint& tex_kounos = texture_names[texture_row("kounos.jpg")];
+inline constexpr GLuint& tex_kukka_3d = texture_names[texture_row("kukka_3d.jpg")];
+inline constexpr GLuint& tex_3dstylee = texture_names[texture_row("3dstylee.jpg")];
+inline constexpr GLuint& tex_loppu = texture_names[texture_row("loppu.jpg")];
+inline constexpr GLuint& tex_aeaeni = texture_names[texture_row("aeaeni.jpg")];
 
 // 128x128, refilled by draw_grain.
 extern GLuint noise_texture;
@@ -26,8 +55,9 @@ void upload_texture(GLuint name, const unsigned char* pixels, int width, int hei
 unsigned char* read_jpeg_rgb(const char* path, int* width_out, int* height_out);
 // Generates a texture name and uploads the decoded file into it (no image when it fails).
 GLuint load_texture(const char* path, GLint wrap);
-// Starts decoding the 28 files on worker threads (once; nothing is printed or uploaded yet), so
-// that the decoding overlaps the meshes and tables. Needs the GL context for its size limit.
+// Starts decoding the files of texture_files on worker threads (once; nothing is printed or
+// uploaded yet), so that the decoding overlaps the meshes and tables. Needs the GL context for its
+// size limit.
 void start_texture_decoding();
 // Creates the whole texture set in load order (starting the decoding if it has not been
 // started); leaves plasma_texture bound.

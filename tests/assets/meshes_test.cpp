@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int mesh_lists[mesh_count] = {1, 2, 4, 6, 7, 8, 9, 13, 14, 15, 17, 18};
-
 class Meshes : public testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -295,29 +295,11 @@ TEST_F(TextureUpload, UploadSetsLinearFiltersModulateAndOneRgbaLevel) {
   EXPECT_EQ(value, 0) << "no mipmap levels";
 }
 
-struct SetEntry {
-  const char* file;
-  GLuint* name;
-  GLint wrap;
-};
+GLint wrap_mode(const TextureFile& row) {
+  return row.wrap == TextureWrap::clamp ? GL_CLAMP : GL_REPEAT;
+}
 
-// The texture set in load order.
-const SetEntry texture_set[28] = {
-    {"redenvi.jpg", &tex_redenvi, GL_REPEAT},   {"red2envi.jpg", &tex_red2envi, GL_REPEAT},
-    {"red3envi.jpg", &tex_red3envi, GL_REPEAT}, {"red4envi.jpg", &tex_red4envi, GL_REPEAT},
-    {"red5envi.jpg", &tex_red5envi, GL_REPEAT}, {"red6envi.jpg", &tex_red6envi, GL_REPEAT},
-    {"interfer.jpg", &tex_interfer, GL_REPEAT}, {"interfr2.jpg", &tex_interfr2, GL_REPEAT},
-    {"blueenvi.jpg", &tex_blueenvi, GL_REPEAT}, {"watenvi.jpg", &tex_watenvi, GL_REPEAT},
-    {"inf3envi.jpg", &tex_inf3envi, GL_REPEAT}, {"smoketex.jpg", &tex_smoketex, GL_REPEAT},
-    {"alkutxt.jpg", &tex_alkutxt, GL_REPEAT},   {"alkutxt2.jpg", &tex_alkutxt2, GL_REPEAT},
-    {"greetmap.jpg", &tex_greetmap, GL_CLAMP},  {"noise3.jpg", &tex_noise3, GL_REPEAT},
-    {"kpadcv.jpg", &tex_kpadcv, GL_REPEAT},     {"fa2wab.jpg", &tex_fa2wab, GL_REPEAT},
-    {"crysenvi.jpg", &tex_crysenvi, GL_REPEAT}, {"text1.jpg", &tex_text1, GL_REPEAT},
-    {"lumavihr.jpg", &tex_lumavihr, GL_CLAMP},  {"sidedude.jpg", &tex_sidedude, GL_CLAMP},
-    {"crossh2.jpg", &tex_crossh2, GL_REPEAT},   {"kounos.jpg", &tex_kounos, GL_REPEAT},
-    {"kukka_3d.jpg", &tex_kukka_3d, GL_REPEAT}, {"3dstylee.jpg", &tex_3dstylee, GL_REPEAT},
-    {"loppu.jpg", &tex_loppu, GL_REPEAT},       {"aeaeni.jpg", &tex_aeaeni, GL_CLAMP},
-};
+constexpr int file_count = int(texture_files.size());
 
 // File k of the fixture set is 4(k + 1) pixels wide, so each global shows which file it got.
 int fixture_width(int k) {
@@ -328,8 +310,8 @@ class TextureSet : public testing::Test {
  protected:
   void SetUp() override {
     if (!open_bare_context()) GTEST_SKIP() << "no OpenGL context";
-    for (int k = 0; k < 28; ++k)
-      write_jpeg(dir.file(texture_set[k].file), fixture_width(k), 8, 3,
+    for (int k = 0; k < file_count; ++k)
+      write_jpeg(dir.file(texture_files[k].file), fixture_width(k), 8, 3,
                  solid_rgb(fixture_width(k), 8, 40, 120, 200));
   }
 
@@ -362,14 +344,14 @@ TEST_F(TextureSet, EveryFileLandsInItsOwnGlobalWithItsWrapMode) {
   EXPECT_EQ(GLuint(bound), plasma_texture) << "plasma_texture stays bound";
 
   std::vector<GLuint> names;
-  for (int k = 0; k < 28; ++k) {
-    SCOPED_TRACE(texture_set[k].file);
-    const GLuint name = *texture_set[k].name;
+  for (int k = 0; k < file_count; ++k) {
+    SCOPED_TRACE(texture_files[k].file);
+    const GLuint name = texture_names[k];
     int width = 0, height = 0;
     read_texture(name, &width, &height);
     EXPECT_EQ(width, fixture_width(k));
     EXPECT_EQ(height, 8);
-    EXPECT_EQ(wrap_of(name), texture_set[k].wrap);
+    EXPECT_EQ(wrap_of(name), wrap_mode(texture_files[k]));
     names.push_back(name);
   }
   names.push_back(noise_texture);
@@ -381,6 +363,10 @@ TEST_F(TextureSet, EveryFileLandsInItsOwnGlobalWithItsWrapMode) {
   EXPECT_EQ(wrap_of(noise_texture), GL_REPEAT);
   EXPECT_EQ(wrap_of(plasma_texture), GL_REPEAT);
   EXPECT_EQ(wrap_of(capture_texture), GL_REPEAT);
+  // The scenes' names are those of their own rows: the first file, a clamped atlas, the last.
+  EXPECT_EQ(tex_redenvi, texture_names[0]);
+  EXPECT_EQ(wrap_of(tex_greetmap), GL_CLAMP);
+  EXPECT_EQ(tex_aeaeni, texture_names[file_count - 1]);
 }
 
 TEST_F(TextureSet, RuntimeTexturesStartWithTheNoiseImage) {
@@ -423,11 +409,11 @@ TEST_F(TextureSet, MissingGreetmapIsReportedAndTheRestLoad) {
   EXPECT_EQ(load_in_fixture_dir(), "can't open greetmap.jpg\n");
   EXPECT_NE(tex_greetmap, 0u);
   EXPECT_FALSE(glIsTexture(tex_greetmap));
-  for (int k = 0; k < 28; ++k) {
-    if (texture_set[k].name == &tex_greetmap) continue;
+  for (int k = 0; k < file_count; ++k) {
+    if (&texture_names[k] == &tex_greetmap) continue;
     int width = 0, height = 0;
-    read_texture(*texture_set[k].name, &width, &height);
-    EXPECT_EQ(width, fixture_width(k)) << texture_set[k].file;
+    read_texture(texture_names[k], &width, &height);
+    EXPECT_EQ(width, fixture_width(k)) << texture_files[k].file;
   }
   int width = 0, height = 0;
   read_texture(plasma_texture, &width, &height);

@@ -31,9 +31,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
 # LUMATIDE_RENDER may name another build of the renderer (the sanitizer build, from the long
 # checks); the textures still come from RUN_DIR.
 render=${LUMATIDE_RENDER:-$run_dir/lumatide_render}
-textures=(redenvi red2envi red3envi red4envi red5envi red6envi interfer interfr2 blueenvi watenvi
-  inf3envi smoketex alkutxt alkutxt2 greetmap noise3 kpadcv fa2wab crysenvi text1 lumavihr
-  sidedude crossh2 kounos kukka_3d 3dstylee loppu aeaeni)
+# The texture files without their .jpg, from the program's list of them (written by the build).
+[ -s "$tools/texture_files.txt" ] || fail "no $tools/texture_files.txt (configure the build)"
+mapfile -t textures < <(sed 's/\.jpg$//' "$tools/texture_files.txt")
 
 # A data directory with links to every texture of the run directory.
 texture_dir() {

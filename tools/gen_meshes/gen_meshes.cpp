@@ -1,4 +1,4 @@
-// Writes mesh_data.cpp: the twelve meshes and the point cloud as plain C++ arrays.
+// Writes mesh_data.cpp: the meshes of mesh_lists and the point cloud as plain C++ arrays.
 // Usage: gen_meshes <output.cpp> [--stats]
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,8 @@
-// The twelve meshes and the point cloud as recipes over mesh_ops.
+// The meshes and the point cloud as recipes over mesh_ops.
 #pragma once
+#include <iterator>
+
+#include "assets/mesh_lists.h"
 #include "mesh_ops.h"
 
 struct MeshTarget {
@@ -10,8 +13,8 @@ struct MeshTarget {
   Box extent;       // model units
 };
 
-// In list order 1, 2, 4, 6, 7, 8, 9, 13, 14, 15, 17, 18.
-inline constexpr MeshTarget mesh_targets[12] = {
+// What each recipe builds, one row per list of mesh_lists, in its order.
+inline constexpr MeshTarget mesh_targets[] = {
     {1, 865, 1726, false, {{-104.5, -55.6, -61.8}, {101.4, 43.2, 107.4}}},
     {2, 2490, 5000, true, {{-80.8, -29.3, -91.1}, {73.5, 117.7, 90.4}}},
     {4, 2910, 5868, true, {{-102.6, -111.9, -82.0}, {110.9, 86.5, 98.3}}},
@@ -26,11 +29,19 @@ inline constexpr MeshTarget mesh_targets[12] = {
     {18, 1746, 3488, false, {{-85.8, -80.3, -93.1}, {84.4, 82.5, 79.8}}},
 };
 
+constexpr bool targets_follow_mesh_lists() {
+  if (std::size(mesh_targets) != mesh_lists.size()) return false;
+  for (int i = 0; i < mesh_count; ++i)
+    if (mesh_targets[i].list != mesh_lists[i]) return false;
+  return true;
+}
+static_assert(targets_follow_mesh_lists(), "one target per list of mesh_lists, in its order");
+
 inline constexpr MeshTarget cloud_target = {
     0, 1036, 2076, true, {{-102.3, -73.2, -104.5}, {100.9, 76.1, 101.3}}};
 
-// Builds mesh `list` (one of the list numbers above): positions already rounded to float,
-// triangles counter-clockwise seen from outside. Ends the tool with a message for any other
-// number, or when a step of a recipe finds nothing to work on.
+// Builds mesh `list` (one of mesh_lists): positions already rounded to float, triangles
+// counter-clockwise seen from outside. Ends the tool with a message for any other number, or
+// when a step of a recipe finds nothing to work on.
 Mesh build_mesh(int list);
 Mesh build_cloud();

@@ -1,5 +1,5 @@
 // gen_textures OUTPUT_DIR [NAME...]
-// Paints the demo's textures and writes them as JPEG files into OUTPUT_DIR (all 28, or only
+// Paints the demo's textures and writes them as JPEG files into OUTPUT_DIR (all of them, or only
 // the named ones). Files are spread over the machine's cores; the output is byte-identical
 // on every run. Prints the time each file and the whole set took.
 #include <algorithm>
@@ -27,7 +27,7 @@ void run_job(Job& job, const std::string& dir) {
   auto start = Clock::now();
   Image img = make_image(job.recipe->size, job.recipe->size);
   job.recipe->make(img);
-  std::string path = dir + "/" + job.recipe->name;
+  std::string path = dir + "/" + job.recipe->file;
   job.ok = write_jpeg(path.c_str(), img, job.recipe->quality, job.recipe->full_chroma);
   job.seconds = std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   std::vector<Job> jobs;
   for (const TextureRecipe& recipe : texture_recipes()) {
     bool wanted = argc == 2;
-    for (int i = 2; i < argc; ++i) wanted |= std::strcmp(argv[i], recipe.name) == 0;
+    for (int i = 2; i < argc; ++i) wanted |= std::strcmp(argv[i], recipe.file) == 0;
     if (wanted) jobs.push_back({&recipe});
   }
   if (jobs.empty()) {
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
 
   bool ok = true;
   for (const Job& job : jobs) {
-    std::printf("  %-14s %4dx%-4d %6.3f s%s\n", job.recipe->name, job.recipe->size,
+    std::printf("  %-14s %4dx%-4d %6.3f s%s\n", job.recipe->file, job.recipe->size,
                 job.recipe->size, job.seconds, job.ok ? "" : "  WRITE FAILED");
     ok &= job.ok;
   }

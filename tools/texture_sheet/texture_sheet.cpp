@@ -1,6 +1,6 @@
 // texture_sheet DATA_DIR OUTPUT_DIR
 // Contact sheets for checking the textures by eye:
-//   contact.png        all 28 textures with their names;
+//   contact.png        every texture with its name;
 //   captions_N.png     each caption group as the scenes place it on a 640x480 frame, every
 //                      line at the greatest age it reaches (widest stretch);
 //   titles_ATLAS.png   every title band as copy 0 of the strip echo shows it;
@@ -215,15 +215,15 @@ int main(int argc, char** argv) {
   std::vector<Image> tex;
   for (const TextureFile& f : texture_files) {
     Image img;
-    if (!read_jpeg(data + "/" + f.name, img)) {
-      std::fprintf(stderr, "texture_sheet: cannot read %s/%s\n", data.c_str(), f.name);
+    if (!read_jpeg(data + "/" + f.file, img)) {
+      std::fprintf(stderr, "texture_sheet: cannot read %s/%s\n", data.c_str(), f.file);
       return 1;
     }
     tex.push_back(std::move(img));
   }
   auto find = [&](const char* name) -> const Image& {
     for (size_t i = 0; i < texture_files.size(); ++i)
-      if (std::string(texture_files[i].name) == name) return tex[i];
+      if (std::string(texture_files[i].file) == name) return tex[i];
     return tex[0];
   };
   bool ok = true;
@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
     Image t = make_image(256, 256);
     resample(t, tex[i]);
     thumbs.push_back(t);
-    names.push_back(std::string(texture_files[i].name) + "  " + std::to_string(tex[i].width) + "x" +
+    names.push_back(std::string(texture_files[i].file) + "  " + std::to_string(tex[i].width) + "x" +
                     std::to_string(tex[i].height));
   }
   ok &= save_png(out + "/contact.png", grid(thumbs, names, 7, font));

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "recipes.h"
+
 namespace {
 
 struct P3 {
@@ -47,116 +49,46 @@ P3 normalized(P3 a) {
   return a * (1 / length(a));
 }
 
-enum class Surface { closed, open };
-
+// What a mesh must be, from its recipe's target (tools/gen_meshes/recipes.h) and its counts:
+// a closed orientable surface has V - E + F = V - F / 2 even and at most 2 per component, so a
+// mesh whose counts give an odd sum has boundary edges, and one whose counts give 2c with
+// c > 1 has at least c components (the recipes build exactly that many).
 struct Expected {
   int list;
-  int records;
+  int records;  // vertex records: one per corner, or one per distinct position
   int triangles;
   bool per_corner;
-  int distinct;
-  P3 lo, hi;
-  int euler;
-  Surface surface;
+  int distinct;  // distinct positions
+  P3 lo, hi;     // extent, model units
+  int euler;     // V - E + F over the welded positions
+  bool closed;   // no boundary edges
   int components;
 };
 
-// In list order.
-const Expected expected[mesh_count] = {
-    {1, 865, 1726, false, 865, {-104.5, -55.6, -61.8}, {101.4, 43.2, 107.4}, 2, Surface::closed, 1},
-    {2,
-     15000,
-     5000,
-     true,
-     2490,
-     {-80.8, -29.3, -91.1},
-     {73.5, 117.7, 90.4},
-     -10,
-     Surface::closed,
-     1},
-    {4,
-     17604,
-     5868,
-     true,
-     2910,
-     {-102.6, -111.9, -82.0},
-     {110.9, 86.5, 98.3},
-     -24,
-     Surface::closed,
-     1},
-    {6,
-     1721,
-     3438,
-     false,
-     1721,
-     {-117.2, -116.4, -115.0},
-     {117.5, 113.6, 115.8},
-     2,
-     Surface::closed,
-     1},
-    {7,
-     9546,
-     3182,
-     true,
-     1593,
-     {-110.7, -68.3, -105.4},
-     {115.1, 67.7, 105.6},
-     2,
-     Surface::closed,
-     1},
-    {8,
-     276,
-     548,
-     false,
-     276,
-     {-111.8, -104.9, -104.6},
-     {111.8, 105.8, 104.6},
-     2,
-     Surface::closed,
-     1},
-    {9,
-     2005,
-     4010,
-     false,
-     2005,
-     {-111.5, -52.6, -91.6},
-     {113.5, 53.4, 93.5},
-     0,
-     Surface::closed,
-     1},
-    {13,
-     1905,
-     3814,
-     false,
-     1905,
-     {-48.6, -19.8, -129.8},
-     {47.8, 20.1, 128.8},
-     -2,
-     Surface::closed,
-     1},
-    {14,
-     1002,
-     2002,
-     false,
-     1002,
-     {-103.0, -93.9, -100.7},
-     {107.1, 97.8, 95.8},
-     -1,
-     Surface::open,
-     1},
-    {15,
-     26850,
-     8950,
-     true,
-     4485,
-     {-109.1, -92.8, -101.2},
-     {107.7, 94.0, 99.5},
-     10,
-     Surface::closed,
-     5},
-    {17, 1147, 2290, false, 1147, {-80.6, -76.3, -88.1}, {79.7, 75.5, 73.2}, 2, Surface::closed, 1},
-    {18, 1746, 3488, false, 1746, {-85.8, -80.3, -93.1}, {84.4, 82.5, 79.8}, 2, Surface::closed, 1},
-};
+Expected expected_of(const MeshTarget& target) {
+  Expected e;
+  e.list = target.list;
+  e.triangles = target.triangles;
+  e.per_corner = target.per_corner;
+  e.distinct = target.vertices;
+  e.records = target.per_corner ? 3 * target.triangles : target.vertices;
+  e.lo = {target.extent.lo.x, target.extent.lo.y, target.extent.lo.z};
+  e.hi = {target.extent.hi.x, target.extent.hi.y, target.extent.hi.z};
+  const bool whole_edges = target.triangles % 2 == 0;
+  const int closed_euler = target.vertices - target.triangles / 2;
+  e.closed = whole_edges && closed_euler % 2 == 0;
+  // An open mesh: one boundary loop of four edges (two triangles taken out of a closed one).
+  e.euler =
+      e.closed ? closed_euler : target.vertices - (3 * target.triangles + 4) / 2 + target.triangles;
+  e.components = e.closed && closed_euler > 2 ? closed_euler / 2 : 1;
+  return e;
+}
+
+const std::array<Expected, mesh_count> expected = [] {
+  std::array<Expected, mesh_count> all;
+  for (int i = 0; i < mesh_count; ++i) all[i] = expected_of(mesh_targets[i]);
+  return all;
+}();
 
 const MeshData& mesh_by_list(int list) {
   for (const MeshData& m : mesh_table)
@@ -306,6 +238,7 @@ class MeshTable : public ::testing::TestWithParam<int> {
 
 TEST_P(MeshTable, CountsAndIndexRanges) {
   const MeshData& m = mesh();
+  EXPECT_EQ(m.list, mesh_lists[GetParam()]);
   EXPECT_EQ(m.list, want().list);
   EXPECT_EQ(m.vertex_count, want().records);
   EXPECT_EQ(m.index_count, 3 * want().triangles);
@@ -399,7 +332,7 @@ TEST_P(MeshTable, TopologyOverWeldedPositions) {
   EXPECT_EQ(t.overused_edges, 0);
   EXPECT_EQ(t.repeated_directed, 0) << "inconsistent orientation";
   EXPECT_EQ(t.components, want().components);
-  if (want().surface == Surface::closed) {
+  if (want().closed) {
     EXPECT_EQ(t.boundary_edges, 0);
     for (int e : t.component_euler) EXPECT_EQ(e % 2, 0);
   } else {

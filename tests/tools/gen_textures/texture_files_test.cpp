@@ -1,5 +1,5 @@
-// The 28 generated texture files, as the program and the scenes rely on them: names, JPEG
-// format, sizes, wrap seams, dark gutters and borders, and the few regions scenes show alone.
+// The generated texture files, as the program and the scenes rely on them: names, JPEG format,
+// sizes, wrap seams, dark gutters and borders, and the few regions scenes show alone.
 // Files are read from $LUMATIDE_RUN_DIR/data with libjpeg and cross-checked with ImageMagick.
 #include <gtest/gtest.h>
 
@@ -14,39 +14,24 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
-namespace {
+#include "assets/texture_files.h"
+#include "texture_set.h"
 
-enum Kind { kEnvironment, kAdded, kPicture };
-
-struct Expected {
-  const char* name;
-  int size;
-  bool tileable;  // shown scaled, scrolled or wrapped: the wrap seam must not show
-  Kind kind;
-  int cell = 0;  // glyph grid pitch in texels (0: not a grid)
-};
-
-void PrintTo(const Expected& e, std::ostream* os) {
-  *os << e.name;
+// Found by argument-dependent lookup, beside TextureRecipe.
+void PrintTo(const TextureRecipe& e, std::ostream* os) {
+  *os << e.file;
 }
 
-// Load order, sizes and tiling as the scenes use them.
-constexpr Expected kTextures[] = {
-    {"redenvi.jpg", 256, true, kEnvironment},   {"red2envi.jpg", 256, true, kEnvironment},
-    {"red3envi.jpg", 256, false, kEnvironment}, {"red4envi.jpg", 256, true, kEnvironment},
-    {"red5envi.jpg", 256, false, kEnvironment}, {"red6envi.jpg", 256, false, kEnvironment},
-    {"interfer.jpg", 256, true, kEnvironment},  {"interfr2.jpg", 256, false, kEnvironment},
-    {"blueenvi.jpg", 256, true, kEnvironment},  {"watenvi.jpg", 256, false, kEnvironment},
-    {"inf3envi.jpg", 256, true, kEnvironment},  {"smoketex.jpg", 256, true, kEnvironment},
-    {"alkutxt.jpg", 512, false, kAdded},        {"alkutxt2.jpg", 512, false, kAdded},
-    {"greetmap.jpg", 512, false, kAdded},       {"noise3.jpg", 256, true, kEnvironment},
-    {"kpadcv.jpg", 512, false, kAdded},         {"fa2wab.jpg", 512, false, kAdded},
-    {"crysenvi.jpg", 256, true, kEnvironment},  {"text1.jpg", 256, true, kAdded, 8},
-    {"lumavihr.jpg", 256, false, kAdded},       {"sidedude.jpg", 512, false, kPicture},
-    {"crossh2.jpg", 256, false, kAdded},        {"kounos.jpg", 512, true, kPicture},
-    {"kukka_3d.jpg", 512, true, kAdded},        {"3dstylee.jpg", 256, true, kPicture},
-    {"loppu.jpg", 512, false, kAdded},          {"aeaeni.jpg", 512, false, kPicture},
-};
+namespace {
+
+// What the tests expect of each file: its recipe's size, tiling and use, read from the
+// generator's list (one per row of the program's texture_files).
+using Expected = TextureRecipe;
+
+const std::vector<Expected>& all_textures() {
+  static const std::vector<Expected> all(texture_recipes().begin(), texture_recipes().end());
+  return all;
+}
 
 struct Decoded {
   bool ok = false;
@@ -147,8 +132,8 @@ class TextureFile : public testing::TestWithParam<Expected> {};
 
 TEST_P(TextureFile, IsBaselineThreeComponentColourJpeg) {
   const Expected& e = GetParam();
-  const Decoded& d = texture(e.name);
-  ASSERT_TRUE(d.ok) << data_dir() << "/" << e.name << " missing";
+  const Decoded& d = texture(e.file);
+  ASSERT_TRUE(d.ok) << data_dir() << "/" << e.file << " missing";
   EXPECT_EQ(d.components, 3);
   EXPECT_EQ(d.colour_space, JCS_YCbCr);
   EXPECT_EQ(d.precision, 8);
@@ -158,7 +143,7 @@ TEST_P(TextureFile, IsBaselineThreeComponentColourJpeg) {
 
 TEST_P(TextureFile, HasItsPowerOfTwoSize) {
   const Expected& e = GetParam();
-  const Decoded& d = texture(e.name);
+  const Decoded& d = texture(e.file);
   ASSERT_TRUE(d.ok);
   EXPECT_TRUE(is_power_of_two(d.width) && is_power_of_two(d.height));
   EXPECT_EQ(d.width % 4, 0);
@@ -169,7 +154,7 @@ TEST_P(TextureFile, HasItsPowerOfTwoSize) {
 TEST_P(TextureFile, IsCodedAtQuality90OrBetter) {
   // libjpeg's quality q scales the standard luminance table (first entry 16, largest 121) by
   // (200 - 2q) %: quality 90 gives at most 3 and 24.
-  const Decoded& d = texture(GetParam().name);
+  const Decoded& d = texture(GetParam().file);
   ASSERT_TRUE(d.ok);
   EXPECT_LE(d.luma_q_first, 3);
   EXPECT_LE(d.luma_q_max, 24);
@@ -180,7 +165,7 @@ class TiledTexture : public testing::TestWithParam<Expected> {};
 
 TEST_P(TiledTexture, WrapSeamIsNoHarderThanTheInterior) {
   const Expected& e = GetParam();
-  const Decoded& d = texture(e.name);
+  const Decoded& d = texture(e.file);
   ASSERT_TRUE(d.ok);
   // Mean absolute step between neighbouring texels, inside and across each seam.
   auto step = [&](int x0, int y0, int x1, int y1) {
@@ -201,11 +186,11 @@ TEST_P(TiledTexture, WrapSeamIsNoHarderThanTheInterior) {
   inner_v /= double(d.width) * (d.height - 1);
   seam_h /= d.height;
   seam_v /= d.width;
-  if (e.cell > 0) {
+  if (e.glyph_cell > 0) {
     // A glyph grid: the seam is one more cell boundary, so compare it with the others.
     inner_h = inner_v = 0;
     int n = 0;
-    for (int k = e.cell; k < d.width; k += e.cell, ++n)
+    for (int k = e.glyph_cell; k < d.width; k += e.glyph_cell, ++n)
       for (int i = 0; i < d.width; ++i) {
         inner_h += step(k - 1, i, k, i) / d.width;
         inner_v += step(i, k - 1, i, k) / d.width;
@@ -222,7 +207,7 @@ class AddedTexture : public testing::TestWithParam<Expected> {};
 
 TEST_P(AddedTexture, SitsOnBlack) {
   const Expected& e = GetParam();
-  const Decoded& d = texture(e.name);
+  const Decoded& d = texture(e.file);
   ASSERT_TRUE(d.ok);
   EXPECT_LT(mean_lum(d, 0, 0, d.width, d.height), 0.25f);
   // Most of the picture is background: the median texel is near black.
@@ -234,24 +219,24 @@ TEST_P(AddedTexture, SitsOnBlack) {
 }
 
 std::string param_name(const testing::TestParamInfo<Expected>& info) {
-  std::string n = info.param.name;
+  std::string n = info.param.file;
   return "n" + n.substr(0, n.find('.'));
 }
 
 std::vector<Expected> textures_where(bool (*keep)(const Expected&)) {
   std::vector<Expected> out;
-  for (const Expected& e : kTextures)
+  for (const Expected& e : all_textures())
     if (keep(e)) out.push_back(e);
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(All28, TextureFile, testing::ValuesIn(kTextures), param_name);
+INSTANTIATE_TEST_SUITE_P(Every, TextureFile, testing::ValuesIn(all_textures()), param_name);
 INSTANTIATE_TEST_SUITE_P(
     Tiled, TiledTexture,
     testing::ValuesIn(textures_where([](const Expected& e) { return e.tileable; })), param_name);
 INSTANTIATE_TEST_SUITE_P(Added, AddedTexture,
                          testing::ValuesIn(textures_where([](const Expected& e) {
-                           return e.kind == kAdded;
+                           return e.use == TextureUse::added;
                          })),
                          param_name);
 
@@ -567,19 +552,19 @@ TEST(TextureFiles, EnvironmentLightsAreInTheBottomHalf) {
 
 // ImageMagick decodes every file on its own as an 8-bit 3-channel sRGB JPEG of the right size.
 TEST(TextureFiles, IndependentDecoderAgrees) {
-  for (const Expected& e : kTextures) {
+  for (const Expected& e : all_textures()) {
     std::string cmd = "identify -format '%m %w %h %z %[colorspace] %[channels]' '" + data_dir() +
-                      "/" + e.name + "' 2>&1";
+                      "/" + e.file + "' 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     char buf[256] = {};
     size_t n = std::fread(buf, 1, sizeof buf - 1, p);
     int status = pclose(p);
     std::string out(buf, n);
-    ASSERT_EQ(status, 0) << e.name << ": " << out;
+    ASSERT_EQ(status, 0) << e.file << ": " << out;
     std::string want =
         "JPEG " + std::to_string(e.size) + " " + std::to_string(e.size) + " 8 sRGB srgb";
-    EXPECT_EQ(out.substr(0, want.size()), want) << e.name << ": " << out;
+    EXPECT_EQ(out.substr(0, want.size()), want) << e.file << ": " << out;
   }
 }
 

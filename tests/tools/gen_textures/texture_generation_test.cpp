@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "assets/texture_files.h"
 #include "image.h"
 #include "noise.h"
 #include "sphere_map.h"
@@ -87,12 +88,16 @@ TEST(Filters, BlurAndResampleKeepTheMean) {
   EXPECT_NEAR(reduced.g, before.g, 1e-3);
 }
 
-TEST(TextureSet, ListsTheTwentyEightFilesAtPowerOfTwoSizes) {
+// One recipe per texture file, in the program's load order, at a power-of-two size.
+TEST(TextureSet, PaintsEveryFileAtAPowerOfTwoSize) {
   auto recipes = texture_recipes();
-  ASSERT_EQ(recipes.size(), 28u);
-  for (const TextureRecipe& s : recipes) {
-    EXPECT_TRUE(s.size >= 4 && s.size <= 1024 && (s.size & (s.size - 1)) == 0) << s.name;
-    EXPECT_GE(s.quality, 90) << s.name;
+  ASSERT_EQ(recipes.size(), texture_files.size());
+  for (size_t i = 0; i < recipes.size(); ++i) {
+    const TextureRecipe& s = recipes[i];
+    EXPECT_STREQ(s.file, texture_files[i].file);
+    EXPECT_TRUE(s.size >= 4 && s.size <= 1024 && (s.size & (s.size - 1)) == 0) << s.file;
+    EXPECT_GE(s.quality, 90) << s.file;
+    EXPECT_NE(s.make, nullptr) << s.file;
   }
 }
 
@@ -118,9 +123,9 @@ TEST(TextureSet, GenerationIsByteIdenticalAcrossRuns) {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
   for (const TextureRecipe& s : texture_recipes()) {
-    std::string fa = read_file(a + "/" + s.name), fb = read_file(b + "/" + s.name);
-    EXPECT_FALSE(fa.empty()) << s.name;
-    EXPECT_TRUE(fa == fb) << s.name << " differs between runs";
+    std::string fa = read_file(a + "/" + s.file), fb = read_file(b + "/" + s.file);
+    EXPECT_FALSE(fa.empty()) << s.file;
+    EXPECT_TRUE(fa == fb) << s.file << " differs between runs";
   }
   std::system(("rm -rf '" + a + "' '" + b + "'").c_str());
 }
