@@ -1,5 +1,6 @@
 // The closing scene: captions appearing from their start frame and vanishing together at t = 1,
-// the fade to black from t = 2, the wave-lit points in the glow.
+// the fade to black from t = 2, the wave-lit points in the glow, the mesh within the culling's
+// capacity.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -9,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "assets/meshes.h"
 #include "assets/textures.h"
 #include "measures.h"
 #include "scenes/scenes.h"
 #include "support/scene_fixture.h"
+#include "toolkit/point_cull.h"
 
 namespace {
 
@@ -149,6 +152,14 @@ TEST_F(WaveGlow, TheWaveThroughTheOuterShellsDoesNotFloodTheFrame) {
     const Frame frame = draw_scene(scene_wave_glow, t, frame_name("wave_glow_crossing", t));
     EXPECT_LT(measure_exposure(frame.rgb.data(), frame.rgb.size() / 3).white, 0.3) << t;
   }
+}
+
+// The glow source's points go through the point culling: mesh 15 fits its capacity. A denser
+// mesh fails here rather than quietly sending every point each frame (19 fps instead of 60).
+TEST(WaveGlowMesh, FitsThePointCulling) {
+  if (!open_demo_context()) GTEST_SKIP() << "no headless OpenGL context";
+  EXPECT_GT(mesh_data(15).vertex_count, 0);
+  EXPECT_LE(mesh_data(15).vertex_count, point_cull_capacity);
 }
 
 }  // namespace
