@@ -8,19 +8,24 @@
 //     within 1/32 unit after a flash peak;
 //   - every caption, title band and greeting at its peak: the relative luminance of its text
 //     pixels and of the pixels around it, and their contrast ratio (for captions also the lowest
-//     ratio over the frames it is drawn in).
+//     ratio over the frames it is drawn in);
+//   - per row, from every frame: the most general flashes in any one second and where, the
+//     fastest flash the row's scene draws on its own beat grid, the longest white-out (frames
+//     more than half white), and the lit pixels' shares of the palette's hue families.
 //
 //   lumatide_exposure [--fps F] [--data DIR] [--from A] [--to B] [--every N] [--window A B]...
 //                     [--sheet OUT.jpg]
 //
 // --from starts the run later (faster, but not the canonical run: state carried from earlier
-// scenes is missing); --every measures every Nth frame (all are drawn); --window adds a row for
+// scenes is missing); --every measures every Nth frame for the exposure and palette columns (all
+// are drawn, and the flash and white-out measures read every one); --window adds a row for
 // the frames from A up to B (a stretch of a scene, say before its fade); --sheet writes the frame
 // of each row with the largest white share outside the flash windows (the brightest one where
 // none is white) as a JPEG contact sheet.
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "hazards.h"
 #include "host/frame_keep.h"
 #include "host/offscreen.h"
 #include "host/startup.h"
@@ -71,10 +77,21 @@ struct RowFrame {
   bool flash;
 };
 
+// The fastest flash the scenes of [from, to) draw on their beat grids, flashes a second.
+double fastest_grid_flash(double from, double to) {
+  double fastest = 0;
+  for (const FlashGrid& g : flash_grids)
+    if (g.from < to && g.to > from) fastest = std::max(fastest, g.rate * patterns_per_second);
+  return fastest;
+}
+
 struct Row {
   std::string name;
   float lower, upper;
   std::vector<RowFrame> frames;
+  std::vector<bool> white_out;  // every frame of the row: more than half the pixels white
+  std::vector<double> white_out_t;
+  PaletteCount palette;
   double worst_score = -1, worst_t = 0;
   Exposure worst{};
   std::vector<unsigned char> worst_rgb;
@@ -174,6 +191,40 @@ void print_rows(const std::vector<Row>& rows, double fps, long every) {
       fps, every, every == 1 ? "st" : "th");
 }
 
+void print_hazards(const std::vector<Row>& rows,
+                   const std::array<LuminanceSwings, flash_region_count>& swings) {
+  printf(
+      "| row | demo | flashes in 1 s | from | where | beat-grid flash /s | white-out frames | "
+      "from | fire | electric | violet | neutral | off palette |\n");
+  printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  for (const Row& r : rows) {
+    if (r.white_out.empty()) continue;
+    FlashPeak peak;
+    int where = 0;
+    for (int g = 0; g < flash_region_count; ++g) {
+      const FlashPeak p = most_flashes(swings[g].changes(), 1.0, r.lower / patterns_per_second,
+                                       r.upper / patterns_per_second);
+      if (p.flashes > peak.flashes) peak = p, where = g;
+    }
+    const FrameRun run = longest_run(r.white_out);
+    char flash_at[32] = "", run_at[32] = "";
+    if (peak.flashes > 0)
+      snprintf(flash_at, sizeof flash_at, "%.4f", peak.at * patterns_per_second);
+    if (run.length > 0) snprintf(run_at, sizeof run_at, "%.4f", r.white_out_t[run.first]);
+    printf("| %s | %g-%g | %d | %s | %s | %.2f | %d | %s | %.3f | %.3f | %.3f | %.3f | %.3f |\n",
+           r.name.c_str(), r.lower, r.upper, peak.flashes, flash_at,
+           peak.flashes > 0 ? region_name(where) : "", fastest_grid_flash(r.lower, r.upper),
+           run.length, run_at, r.palette.share(Hue::fire), r.palette.share(Hue::electric),
+           r.palette.share(Hue::violet), r.palette.share(Hue::neutral), r.palette.share(Hue::off));
+  }
+  printf(
+      "\n(a general flash: a pair of opposing changes of at least %.1f in the mean relative "
+      "luminance of the screen or of a quarter of it, the darker state below %.1f; white-out: "
+      "consecutive frames with more than half the pixels white; palette: shares of the lit "
+      "pixels, largest channel at least 25 %%)\n\n",
+      flash_change, flash_darker_below);
+}
+
 void print_words(const std::vector<WordResult>& words) {
   printf("| word | peak | text | surround | ratio | lowest in window |\n");
   printf("|---|---|---|---|---|---|\n");
@@ -252,6 +303,7 @@ int main(int argc, char** argv) {
   std::vector<Word> all_words;
   for (const WordResult& w : words) all_words.push_back(w.word);
 
+  std::array<LuminanceSwings, flash_region_count> swings;
   std::vector<unsigned char> rgb(frame_bytes);
   const long last =
       std::lround((std::min<double>(to, timeline_end) - from) / patterns_per_second * fps);
@@ -265,11 +317,23 @@ int main(int argc, char** argv) {
       if (!read) offscreen_read_rgb(rgb.data());
       read = true;
     };
+    read_frame();
+    const std::array<double, flash_region_count> luminance =
+        region_luminance(rgb.data(), width, height);
+    for (int g = 0; g < flash_region_count; ++g)
+      swings[g].add(ft / patterns_per_second, luminance[g]);
+    const Exposure whole = measure_exposure(rgb.data(), size_t(width) * height);
+    for (Row& r : rows) {
+      if (ft < r.lower || ft >= r.upper) continue;
+      r.white_out.push_back(whole.white > 0.5);
+      r.white_out_t.push_back(ft);
+    }
     if (measure_row) {
       for (Row& r : rows) {
         if (ft < r.lower || ft >= r.upper) continue;
         read_frame();
-        const Exposure e = measure_exposure(rgb.data(), size_t(width) * height);
+        const Exposure e = whole;
+        r.palette.add_frame(rgb.data(), size_t(width) * height);
         const bool flash = after_flash(ft);
         r.frames.push_back({ft, e, flash});
         const double score = flash ? -1 : e.white + 1e-3 * e.mean;
@@ -299,6 +363,7 @@ int main(int argc, char** argv) {
 
   if (from > 0) printf("(run started at %g, not the canonical run from 0)\n\n", from);
   print_rows(rows, fps, every);
+  print_hazards(rows, swings);
   print_words(words);
   if (!sheet.empty() && !write_sheet(sheet, rows)) {
     fprintf(stderr, "lumatide_exposure: cannot write %s\n", sheet.c_str());
