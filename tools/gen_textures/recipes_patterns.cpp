@@ -50,13 +50,17 @@ struct RingSource {
 };
 
 // --- interfer: four ring sources interfering, one of them centred on the tile corner ---
+// The greetings add six shells of it over the previous frames while the trails still keep
+// nearly all of them, so any light in the ground piles up to a flood: the ground is a deep
+// blue without red, and the light sits in the rings (electric blue, cyan, a few white cores).
 constexpr RingSource kInterferSources[] = {{0.0f, 0.0f, 26, 1.0f},
                                            {0.5f, 0.5f, 26, 1.0f},
                                            {0.27f, 0.71f, 31, 0.8f},
                                            {0.77f, 0.18f, 31, 0.8f}};
-constexpr Rgb kInterferDark{0.04f, 0.078f, 0.26f};
+constexpr Rgb kInterferDark{0.0f, 0.04f, 0.26f};
 constexpr Rgb kInterferStops[] = {
-    {0.05f, 0.08f, 0.35f}, {0.2f, 0.5f, 1.0f}, {1.0f, 0.55f, 0.15f}, {1.0f, 0.95f, 0.85f}};
+    {0.0f, 0.12f, 0.5f}, {0.0f, 0.45f, 1.0f}, {0.05f, 0.85f, 1.0f}, {0.75f, 0.95f, 1.0f}};
+constexpr float kInterferLine = 2.4f;  // sharpness of the ring lines (power of the field)
 
 // --- inf3envi: two ring sets a little apart beat into moiré fringes ---
 constexpr RingSource kInf3Sources[] = {{0.47f, 0.47f, 34, 1.0f},
@@ -81,13 +85,13 @@ void make_interfer(Image& out) {
   Fbm hue{2, 3, 0.5f, 101};
   for_each_texel_ss(out, 2, [&](float u, float v) {
     float f = ring_field(kInterferSources, u, v);
-    float bright = std::pow(0.5f + 0.5f * f, 3.5f);
+    float bright = std::pow(0.5f + 0.5f * f, kInterferLine);
     float h = 0.5f + 0.5f * fbm2(u, v, hue);
-    Rgb c = ramp(kInterferStops, 4, bright * (0.7f + 0.5f * h));
-    return mix(kInterferDark, c, smoothstep(0.03f, 0.35f, bright));
+    Rgb c = ramp(kInterferStops, 4, bright * (0.75f + 0.45f * h));
+    return mix(kInterferDark, c, smoothstep(0.02f, 0.3f, bright));
   });
   // The shells shrink to the corner texels at some instants: a soft glow keeps them lit.
-  add_spot(out, {0, 0}, 0.025f * out.width, Rgb{0.08f, 0.1f, 0.2f}, true);
+  add_spot(out, {0, 0}, 0.025f * out.width, Rgb{0.04f, 0.35f, 0.6f}, true);
   soft_clip(out, 0.9f);
 }
 

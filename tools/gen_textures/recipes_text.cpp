@@ -5,6 +5,7 @@
 // aligned, sized so that every word of a screen row shares one size and stays inside its
 // "fit" (the fraction of the cell it may fill before the next word starts on screen).
 // Greetings and title bands are authored for the vertical stretch the scenes apply.
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string>
@@ -133,13 +134,33 @@ constexpr const char* kGreetings[11] = {"mesa",  "sdl",      "mpg123", "libjpeg-
                                         "lame",  "freetype", "llvm",   "gcc",
                                         "cmake", "debian",   "linux"};
 
+// The greetings are drawn twenty times, each layer 1 % larger, so strokes far from the centre
+// smear: the words are set large, heavy (the text face thickened by a texel) and spaced, so
+// that smeared letters stay apart.
 struct GreetLayout {
-  float em = 44;             // em size on the 8:1 authoring canvas
+  float em = 51;             // em size on the 8:1 authoring canvas
   float y_scale = 2.0f / 3;  // 12:1 in the file, shown at 8:1
-  int clear_rows = 5;        // black rows kept at the top and bottom of every band
-  int side_margin = 16;
+  float tracking = 0.07f;    // extra space between letters, em
+  int clear_rows = 4;        // black rows kept at the top and bottom of every band
+  int side_margin = 12;
 };
 constexpr GreetLayout kGreetLayout{};
+
+// Thickens a coverage mask by one texel in every direction (3 x 3 maximum).
+Plane embolden(const Plane& p) {
+  Plane out = make_plane(p.width + 2, p.height + 2);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      float m = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int sx = x - 1 + dx, sy = y - 1 + dy;
+          if (sx >= 0 && sy >= 0 && sx < p.width && sy < p.height) m = std::max(m, p.at(sx, sy));
+        }
+      out.at(x, y) = m;
+    }
+  return out;
+}
 
 }  // namespace
 
@@ -147,20 +168,22 @@ void make_greetmap(Image& out) {
   const GreetLayout& l = kGreetLayout;
   Font font(kBold);
   const int n = out.width;
-  TextStyle style{l.em, 1, l.y_scale};
+  TextStyle style{l.em, 1, l.y_scale, l.tracking * l.em};
   float cap = cap_height(font, style), desc = descender_depth(font, style);
   for (int k = 0; k < 11; ++k) {
     int top = int(std::ceil(k * n / 12.0)), bottom = int(std::floor((k + 1) * n / 12.0));
     TextStyle s = style;
     TextMask m = render_text(font, kGreetings[k], s);
-    int room = n - 2 * l.side_margin;
+    int room = n - 2 * l.side_margin - 2;
     if (m.coverage.width > room) {
       s.x_scale = float(room) / m.coverage.width;
+      s.tracking = style.tracking * s.x_scale;
       m = render_text(font, kGreetings[k], s);
     }
+    const Plane heavy = embolden(m.coverage);
     int baseline = int(std::lround((top + bottom + cap - desc) / 2));
-    int x = (n - m.coverage.width) / 2;
-    stamp(out, m.coverage, x, baseline + m.ink_top, {1, 1, 1}, false);
+    int x = (n - heavy.width) / 2;
+    stamp(out, heavy, x, baseline + m.ink_top - 1, {1, 1, 1}, false);
     black_rows(out, top - l.clear_rows, top + l.clear_rows);
     black_rows(out, bottom - l.clear_rows, bottom + l.clear_rows);
   }
