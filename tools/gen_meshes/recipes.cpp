@@ -246,14 +246,14 @@ Mesh mesh_13() {
   }
 }
 
-// Mesh 14: a tube along a closed seam curve on a sphere of radius 95 (like a tennis-ball
+// Mesh 14: a thick tube along a closed seam curve on a sphere of radius 93 (like a tennis-ball
 // seam), open at one small window on its inner side.
 struct SeamShape {
   int rings, sides;
   double a, b, sphere;
   double tube, swell;  // tube radius and its relative swelling, five swells around
 };
-constexpr SeamShape seam = {100, 10, 0.65, 0.35, 95, 10, 0.2};
+constexpr SeamShape seam = {100, 10, 0.65, 0.35, 93, 15, 0.2};
 
 V3 seam_point(double u) {
   return V3{seam.a * std::cos(u) + seam.b * std::cos(3 * u),

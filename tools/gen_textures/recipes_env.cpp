@@ -118,38 +118,38 @@ constexpr LightPanel kRed3Panels[] = {
     {-20, 55, 6, 6, kHot * 0.6f, 0.4f},
 };
 
-// red4envi: an orange-red hall with a wall of tall windows and a bright floor grid. The hall
-// itself is kept deep and the light sits in the windows, the grid and the sun: the icosahedron
-// scene shows this map on every pixel and adds a blocky glow of the whole picture over it.
-constexpr EnvLook kRed4Look{.zenith = kBlood * 0.9f,
-                            .sky_horizon = kRed * 0.4f,
-                            .ground_horizon = kOrange * 0.22f,
-                            .nadir = kBlood * 0.3f,
-                            .horizon_glow = kHot * 0.4f,
-                            .horizon_width = 0.04f,
-                            .grid = kHot * 0.45f,
-                            .grid_spacing = 0.7f,
-                            .grid_line = 0.025f,
-                            .cloud = kBlack,
-                            .cloud_scale = 0,
-                            .cloud_cover = 0,
-                            .sun = kHot * 2.0f,
+// red4envi: a deep red dusk, smoothly graded from a dark zenith to a glowing horizon, with a
+// few small, crisp lights. The icosahedron scene shows this map on every pixel and adds a
+// blocky glow of the whole picture over it, so it carries no grid and no large bright shapes:
+// broad gradients keep the glow's blocks from showing, and the icosahedron's faces read as
+// facets of one graded surrounding.
+constexpr EnvLook kRed4Look{.zenith = kBlood * 0.5f,
+                            .sky_horizon = kRed * 0.5f,
+                            .ground_horizon = kDeepRed * 0.55f,
+                            .nadir = kBlood * 0.25f,
+                            .horizon_glow = kOrange * 0.45f,
+                            .horizon_width = 0.12f,
+                            .grid = kBlack,
+                            .grid_spacing = 0,
+                            .grid_line = 0,
+                            .cloud = kDeepRed * 0.5f,
+                            .cloud_scale = 1.6f,
+                            .cloud_cover = -0.15f,
+                            .sun = kHot * 2.2f,
                             .sun_azimuth = 170,
-                            .sun_elevation = 35,
-                            .sun_size_deg = 6,
-                            .sun_halo_deg = 12,
-                            .lamp = kBlack,
-                            .lamp_count = 0,
-                            .lamp_elevation = 0,
-                            .lamp_size_deg = 1,
-                            .grain = 0.1f,
+                            .sun_elevation = 28,
+                            .sun_size_deg = 2.5f,
+                            .sun_halo_deg = 9,
+                            .lamp = kHot * 1.4f,
+                            .lamp_count = 5,
+                            .lamp_elevation = 14,
+                            .lamp_size_deg = 1.2f,
+                            .grain = 0.05f,
                             .seed = 41,
-                            .floor_gloss = 0.3f};
+                            .floor_gloss = 0.15f};
 constexpr LightPanel kRed4Panels[] = {
-    {-45, 30, 6, 22, kHot * 0.9f, 0.25f},     {-20, 30, 6, 22, kHot * 1.0f, 0.25f},
-    {5, 30, 6, 22, kHot * 1.1f, 0.25f},       {30, 30, 6, 22, kHot * 1.0f, 0.25f},
-    {55, 30, 6, 22, kHot * 0.9f, 0.25f},      {100, 60, 25, 8, kOrange * 0.6f, 0.4f},
-    {-120, 20, 30, 4, kOrange * 0.55f, 0.4f},
+    {40, 45, 2.5f, 1.2f, kHot * 1.2f, 0.2f},
+    {-70, 35, 1.8f, 1.8f, kHot * 1.0f, 0.2f},
 };
 constexpr Panorama kRed4Pano{10, 65, 0.25f};
 
