@@ -21,10 +21,14 @@ void fill_vertical(Image& img, const Rgb* stops, int n) {
   }
 }
 
+// The logotype: "LUMATIDE" in the display face, widely tracked, as the title band sets it.
+constexpr const char* kDisplayFace = "DejaVuSansCondensed-Bold.ttf";
+constexpr float kLogoTracking = 0.12f;  // em
+
 void add_text_centred(Image& img, const char* font_file, const char* text, float em, float cx,
-                      float baseline, Rgb colour) {
+                      float baseline, Rgb colour, float tracking = 0) {
   Font font(font_file);
-  TextMask m = render_text(font, text, {em});
+  TextMask m = render_text(font, text, {em, 1, 1, tracking * em});
   stamp(img, m.coverage, int(std::lround(cx - m.coverage.width / 2.0f)),
         int(std::lround(baseline)) + m.ink_top, colour, false);
 }
@@ -79,8 +83,8 @@ void make_lumavihr(Image& out) {
     Rgb col = mix(e.wave_crest, e.wave_deep, depth) * (1.0f - 0.5f * depth);
     add_polyline(art, line, false, col, {(1.4f - 0.1f * i) * s, 3 * s, 0.5f}, false);
   }
-  add_text_centred(art, "DejaVuSans-Bold.ttf", "LUMATIDE", 21 * s, c, c + 78 * s,
-                   Rgb{1.0f, 0.85f, 0.6f});
+  add_text_centred(art, kDisplayFace, "LUMATIDE", 23 * s, c, c + 78 * s, Rgb{1.0f, 0.85f, 0.6f},
+                   kLogoTracking);
   add_glow(art, art, 6 * s, 0.5f, false);
   out = art;
   soft_clip(out, 0.85f);
@@ -154,77 +158,49 @@ void make_sidedude(Image& out) {
   resample(out, art);
 }
 
-// ---------------------------------------------------------------- aeaeni: picture of sound
+// ---------------------------------------------------------------- aeaeni: light at the end
 
+// A light vanishing point in the middle of the screen grading out through cyan and electric
+// blue to violet at the corners, with rays and rings of sound spreading from it. The frame
+// tunnel multiplies its glass frames onto this picture, so it is light everywhere (the frames
+// read as darker, tinted panes) and stays within the palette when darkened; the cube shell
+// screens it in over its last unit.
 namespace {
-constexpr Rgb kDaySky[] = {
-    {1.0f, 0.78f, 0.2f}, {1.0f, 0.38f, 0.42f}, {0.62f, 0.3f, 0.95f}, {0.15f, 0.68f, 1.0f}};
-constexpr int kBars = 32;
-constexpr Rgb kBarColours[] = {{1.0f, 0.2f, 0.1f},
-                               {1.0f, 0.75f, 0.05f},
-                               {0.2f, 0.9f, 0.3f},
-                               {0.1f, 0.6f, 1.0f},
-                               {0.7f, 0.2f, 1.0f}};
-struct Waveform {
-  float centre_y, amplitude;
-  float cycles[3];  // across the screen
-  float weights[3];
-  Rgb colour;
-};
-constexpr Waveform kWaves[] = {
-    {200, 60, {3, 7, 13}, {1.0f, 0.35f, 0.15f}, {1.0f, 1.0f, 1.0f}},
-    {230, 45, {2, 5, 17}, {1.0f, 0.5f, 0.2f}, {0.95f, 0.2f, 0.6f}},
-    {170, 35, {4, 9, 21}, {1.0f, 0.3f, 0.25f}, {0.1f, 0.35f, 0.9f}},
-};
+constexpr Rgb kVanishStops[] = {{1.0f, 0.98f, 0.95f},
+                                {0.72f, 0.95f, 1.0f},
+                                {0.35f, 0.72f, 1.0f},
+                                {0.38f, 0.42f, 0.98f},
+                                {0.52f, 0.3f, 0.85f}};
+constexpr Point kVanish{320, 240};
+constexpr int kRays = 28;
 }  // namespace
 
 void make_aeaeni(Image& out) {
   Image art = make_image(kScreenW, kScreenH);
-  // A diagonal sky gradient with soft fBm clouds.
-  Fbm clouds{3, 5, 0.55f, 301};
+  Fbm haze{3, 4, 0.5f, 301};
   for (int y = 0; y < kScreenH; ++y)
     for (int x = 0; x < kScreenW; ++x) {
-      float t = 0.65f * y / kScreenH + 0.35f * x / kScreenW;
-      float n = fbm2(x / 640.0f, y / 640.0f, clouds);
-      art.at(x, y) = ramp(kDaySky, 4, t + 0.08f * n) * (0.9f + 0.15f * n);
+      const float dx = (x + 0.5f - kVanish.x) / 400, dy = (y + 0.5f - kVanish.y) / 400;
+      const float r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
+      const float n = fbm2(x / 640.0f, y / 640.0f, haze);
+      Rgb c = ramp(kVanishStops, 5, r * 1.45f + 0.05f * n);
+      // Rays: soft wedges of light from the vanishing point, stronger further out.
+      const float ray = std::pow(0.5f + 0.5f * std::cos(kRays * a + 2 * n), 8.0f);
+      c += Rgb{0.5f, 0.6f, 0.7f} * (0.18f * ray * smoothstep(0.05f, 0.5f, r));
+      // Rings of sound travelling outward, fading with distance.
+      const float ring = std::pow(0.5f + 0.5f * std::cos(kTwoPi * 9 * std::sqrt(r)), 16.0f);
+      c += Rgb{0.9f, 0.95f, 1.0f} * (0.12f * ring * (1 - smoothstep(0.2f, 0.9f, r)));
+      art.at(x, y) = c * (0.92f + 0.08f * n);
     }
-  // Loudspeaker rings at the upper right.
-  for (int i = 0; i < 7; ++i) {
-    std::vector<Point> ring;
-    for (int k = 0; k <= 120; ++k) {
-      float a = kTwoPi * k / 120;
-      ring.push_back({520 + (18 + 16 * i) * std::cos(a), 95 + (18 + 16 * i) * std::sin(a)});
-    }
-    add_polyline(art, ring, true, kWhite * (0.5f - 0.05f * i), {1.2f, 3, 0.4f}, false);
+  // A waveform circling the vanishing point: the sound itself.
+  std::vector<Point> wave;
+  for (int k = 0; k <= 720; ++k) {
+    const float a = kTwoPi * k / 720;
+    const float r = 92 + 7 * std::sin(12 * a) + 4 * std::sin(31 * a + 1);
+    wave.push_back({kVanish.x + r * std::cos(a), kVanish.y + r * std::sin(a)});
   }
-  // Spectrum bars along the bottom, tinted from warm to cool.
-  const float bar_w = float(kScreenW) / kBars;
-  for (int b = 0; b < kBars; ++b) {
-    float f = float(b) / (kBars - 1);
-    float level = 0.35f + 0.5f * std::exp(-std::pow((f - 0.18f) / 0.15f, 2.0f)) +
-                  0.25f * std::exp(-std::pow((f - 0.6f) / 0.12f, 2.0f)) +
-                  0.15f * hash_unit(b, 0, 0, 302) - 0.25f * f;
-    int top = kScreenH - 8 - int(level * 170);
-    Rgb col = ramp(kBarColours, 5, f);
-    for (int y = top; y < kScreenH - 8; ++y) {
-      float v = float(y - top) / (kScreenH - 8 - top);
-      // Segmented like an LED meter.
-      if ((kScreenH - 8 - y) % 10 < 2) continue;
-      for (int x = int(b * bar_w + 3); x < int((b + 1) * bar_w - 3); ++x)
-        art.at(x, y) = mix(art.at(x, y), mix(kWhite, col, 0.45f + 0.55f * std::sqrt(v)), 0.9f);
-    }
-  }
-  // Three glowing waveforms across the middle.
-  for (const Waveform& w : kWaves) {
-    std::vector<Point> line;
-    for (int k = 0; k <= 640; k += 2) {
-      float u = k / 640.0f, y = 0;
-      for (int i = 0; i < 3; ++i) y += w.weights[i] * std::sin(kTwoPi * w.cycles[i] * u + i);
-      line.push_back({float(k), w.centre_y + w.amplitude * y * std::sin(kPi * u) * 0.6f});
-    }
-    add_polyline(art, line, false, w.colour, {2.0f, 7, 0.45f}, false);
-  }
-  soft_clip(art, 0.8f);
+  add_polyline(art, wave, true, Rgb{0.85f, 0.97f, 1.0f}, {1.2f, 5, 0.35f}, false);
+  soft_clip(art, 0.85f);
   resample(out, art);
 }
 
@@ -325,7 +301,8 @@ void make_loppu(Image& out) {
                            smoothstep(0.85f, 0.73f, fy);
       art.at(x, y) = art.at(x, y) * (0.05f + 0.95f * keep);
     }
-  add_text_centred(art, "DejaVuSans.ttf", "lumatide", 18, 560, 440, Rgb{0.5f, 0.45f, 0.6f});
+  add_text_centred(art, kDisplayFace, "LUMATIDE", 17, 560, 440, Rgb{0.5f, 0.45f, 0.6f},
+                   kLogoTracking);
   soft_clip(art, 0.85f);
   resample(out, art);
   darken_border(out, 3, 3);

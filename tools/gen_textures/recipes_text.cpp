@@ -18,8 +18,10 @@
 
 namespace {
 
-constexpr const char* kBold = "DejaVuSans-Bold.ttf";
-constexpr const char* kCondensedBold = "DejaVuSansCondensed-Bold.ttf";
+// The typographic system: one display face (titles, the logotype, the 3D lettering), one text
+// face (captions, greetings), and the glyph grid's monospace kept to the background tiles.
+constexpr const char* kBold = "DejaVuSans-Bold.ttf";  // the text face
+constexpr const char* kDisplay = "DejaVuSansCondensed-Bold.ttf";
 constexpr const char* kMonoBold = "DejaVuSansMono-Bold.ttf";
 
 // ---------------------------------------------------------------- captions
@@ -215,6 +217,7 @@ struct TitleBand {
   bool streaks;               // thin light lines above and below the text
   bool wave;                  // a wave of light under the text
   float halo = 1;             // strength of the glow around the letters, the wave and streaks
+  float tracking = 0.03f;     // extra space between letters, em (the logotype is set wide)
 };
 
 constexpr Rgb kWhite{1, 1, 1};
@@ -222,22 +225,22 @@ constexpr Rgb kFlame{1.0f, 0.45f, 0.1f}, kEmber{0.9f, 0.15f, 0.05f}, kCream{1.0f
 constexpr Rgb kIce{0.75f, 0.9f, 1.0f}, kElectric{0.2f, 0.5f, 1.0f}, kCyan{0.3f, 0.9f, 1.0f};
 
 constexpr TitleBand kKpadcvBands[] = {
-    {0.0f, 0.25f, "an audio-visual", kBold, 64, 1.0f, kFlame, kCream, kFlame, true, false},
-    {0.25f, 0.375f, "real-time", kBold, 60, 1.0f, kEmber, kWhite, kFlame, false, false},
-    {0.375f, 0.5f, "demonstration", kBold, 60, 1.0f, kFlame, kCream, kEmber, false, false},
-    {0.5f, 0.625f, "for linux", kBold, 60, 1.0f, kEmber, kWhite, kFlame, false, false},
+    {0.0f, 0.25f, "an audio-visual", kDisplay, 64, 1.0f, kFlame, kCream, kFlame, true, false},
+    {0.25f, 0.375f, "real-time", kDisplay, 60, 1.0f, kEmber, kWhite, kFlame, false, false},
+    {0.375f, 0.5f, "demonstration", kDisplay, 60, 1.0f, kFlame, kCream, kEmber, false, false},
+    {0.5f, 0.625f, "for linux", kDisplay, 60, 1.0f, kEmber, kWhite, kFlame, false, false},
     // The zoom echo adds this band nearly three times over itself: a lighter halo.
-    {0.625f, 1.0f, "LUMATIDE", kCondensedBold, 92, 1.75f, kFlame, kWhite, kEmber, true, true,
-     0.45f},
+    {0.625f, 1.0f, "LUMATIDE", kDisplay, 92, 1.75f, kFlame, kWhite, kEmber, true, true, 0.45f,
+     0.12f},
 };
 
 constexpr TitleBand kFa2wabBands[] = {
-    {0.0f, 0.125f, "opengl 1.x", kBold, 60, 1.0f, kElectric, kWhite, kCyan, false, false},
-    {0.125f, 0.25f, "sdl 1.2", kBold, 60, 1.0f, kElectric, kWhite, kCyan, false, false},
-    {0.25f, 0.5f, "139 bpm", kBold, 130, 1.0f, kElectric, kWhite, kElectric, true, true, 0.75f},
-    {0.5f, 0.625f, "procedural art", kBold, 56, 1.0f, kCyan, kWhite, kIce, false, false},
-    {0.625f, 0.75f, "synthesized sound", kBold, 56, 1.0f, kCyan, kWhite, kIce, false, false},
-    {0.75f, 1.0f, "made with free software", kBold, 56, 1.0f, kCyan, kWhite, kIce, true, false},
+    {0.0f, 0.125f, "opengl 1.x", kDisplay, 60, 1.0f, kElectric, kWhite, kCyan, false, false},
+    {0.125f, 0.25f, "sdl 1.2", kDisplay, 60, 1.0f, kElectric, kWhite, kCyan, false, false},
+    {0.25f, 0.5f, "139 bpm", kDisplay, 130, 1.0f, kElectric, kWhite, kElectric, true, true, 0.75f},
+    {0.5f, 0.625f, "procedural art", kDisplay, 56, 1.0f, kCyan, kWhite, kIce, false, false},
+    {0.625f, 0.75f, "synthesized sound", kDisplay, 56, 1.0f, kCyan, kWhite, kIce, false, false},
+    {0.75f, 1.0f, "made with free software", kDisplay, 56, 1.0f, kCyan, kWhite, kIce, true, false},
 };
 
 constexpr int kCanvasW = 512, kCanvasH = 768;
@@ -246,11 +249,12 @@ constexpr int kTitleSideMargin = 28;  // canvas pixels kept clear at the left an
 void draw_title_band(Image& canvas, const TitleBand& b, const Font& font) {
   int top = int(std::lround(b.t_top * kCanvasH)), bottom = int(std::lround(b.t_bottom * kCanvasH));
   int band_h = bottom - top;
-  TextStyle style{b.em, 1, b.y_stretch};
+  TextStyle style{b.em, 1, b.y_stretch, b.tracking * b.em};
   TextMask m = render_text(font, b.text, style);
   int room = kCanvasW - 2 * kTitleSideMargin;
   if (m.coverage.width > room) {
     style.pixel_size = b.em * room / m.coverage.width;
+    style.tracking = b.tracking * style.pixel_size;
     m = render_text(font, b.text, style);
   }
   float cap = cap_height(font, style);
@@ -411,15 +415,18 @@ struct StyleRow {
   const char* text;                 // ends in a space: the wrap seam falls in it
   Rgb face_top, face_bottom, side;  // saturated, so layered and glowing uses keep their hue
 };
+// Each row starts at the tile's left edge and ends in a separator and a space, so that where the
+// atlas is seen whole (upright, full screen) or wrapped, no word is cut by the seam. Colours from
+// the palette's three families: fire, electric, violet.
 constexpr StyleRow kStyleRows[8] = {
-    {"LUMA TIDE ", {1.0f, 0.85f, 0.35f}, {1.0f, 0.45f, 0.05f}, {0.45f, 0.08f, 0.02f}},
-    {"139 BPM ", {0.45f, 0.85f, 1.0f}, {0.15f, 0.45f, 1.0f}, {0.04f, 0.08f, 0.35f}},
-    {"LIGHT WAVE ", {1.0f, 0.5f, 0.65f}, {0.9f, 0.1f, 0.3f}, {0.35f, 0.02f, 0.1f}},
-    {"GL 3D FX ", {0.6f, 1.0f, 0.45f}, {0.2f, 0.8f, 0.3f}, {0.03f, 0.25f, 0.08f}},
-    {"ORANGE SUN ", {1.0f, 0.85f, 0.4f}, {1.0f, 0.6f, 0.1f}, {0.45f, 0.15f, 0.02f}},
-    {"DEEP BLUE ", {0.6f, 0.65f, 1.0f}, {0.4f, 0.3f, 1.0f}, {0.1f, 0.05f, 0.35f}},
-    {"SOUND ON ", {1.0f, 0.65f, 1.0f}, {0.8f, 0.3f, 0.9f}, {0.25f, 0.05f, 0.3f}},
-    {"ZOOM BLUR ", {1.0f, 0.9f, 0.5f}, {1.0f, 0.3f, 0.1f}, {0.4f, 0.05f, 0.02f}},
+    {"LUMATIDE + ", {1.0f, 0.85f, 0.35f}, {1.0f, 0.45f, 0.05f}, {0.45f, 0.08f, 0.02f}},
+    {"139 BPM + ", {0.55f, 0.9f, 1.0f}, {0.15f, 0.45f, 1.0f}, {0.04f, 0.08f, 0.35f}},
+    {"LIGHT WAVE + ", {1.0f, 0.55f, 0.35f}, {0.9f, 0.12f, 0.08f}, {0.35f, 0.03f, 0.02f}},
+    {"OPENGL + ", {0.6f, 0.95f, 1.0f}, {0.1f, 0.65f, 0.95f}, {0.02f, 0.15f, 0.3f}},
+    {"ORANGE SUN + ", {1.0f, 0.85f, 0.4f}, {1.0f, 0.6f, 0.1f}, {0.45f, 0.15f, 0.02f}},
+    {"DEEP BLUE + ", {0.6f, 0.65f, 1.0f}, {0.3f, 0.3f, 1.0f}, {0.1f, 0.05f, 0.35f}},
+    {"SOUND + ", {0.8f, 0.65f, 1.0f}, {0.55f, 0.3f, 0.95f}, {0.18f, 0.06f, 0.35f}},
+    {"ZOOM BLUR + ", {1.0f, 0.75f, 0.5f}, {1.0f, 0.3f, 0.1f}, {0.4f, 0.05f, 0.02f}},
 };
 constexpr int kExtrude = 5;  // texels of depth, toward the bottom right
 // The ground stays near black: the corridor scene sphere-maps this atlas over most of the
@@ -435,7 +442,7 @@ constexpr int kStyleStudStep = 32;
 }  // namespace
 
 void make_3dstylee(Image& out) {
-  Font font(kBold);
+  Font font(kDisplay);
   const int n = out.width, row_h = n / 8;
   // Ground: a dark violet gradient per row with a faint pixel grid.
   for (int y = 0; y < n; ++y)
@@ -459,7 +466,7 @@ void make_3dstylee(Image& out) {
     TextMask m = render_text(font, row.text, style);
     float cap = cap_height(font, style);
     int baseline = r * row_h + int(std::lround((row_h - kExtrude + cap) / 2));
-    int x0 = m.ink_left + (r * 37) % n, y0 = baseline + m.ink_top;
+    int x0 = m.ink_left + 2, y0 = baseline + m.ink_top;
     // Extrusion: stacked copies from the back, darker further back, then a dark outline.
     for (int d = kExtrude; d >= 1; --d)
       paint(out, m.coverage, x0 + d, y0 + d, row.side * (kStyleSide * (1.3f - 0.12f * d)), true);
