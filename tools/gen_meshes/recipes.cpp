@@ -137,7 +137,7 @@ struct DiscusShape {
   int ripples;
   double ripple_depth;
 };
-constexpr DiscusShape discus = {112.9, 105.5, 68, 1.5, 9, 0.035};
+constexpr DiscusShape discus = {112.9, 105.5, 68, 1.5, 6, 0.01};
 
 Mesh mesh_7() {
   const MeshTarget& t = target(7);
@@ -646,7 +646,7 @@ struct PretzelShape {
   double rim_room;               // squared ellipsoid radius at the rim (above 1: a rounded rim)
 };
 constexpr PretzelShape pretzel = {
-    5, 4, {{1, 1, 2, 3}, {3, 1, 4, 3}}, 2, 2, 0.4, 0.7, 0.12, 4, 1.04,
+    5, 4, {{1, 1, 2, 3}, {3, 1, 4, 3}}, 2, 2, 0.42, 1.0, 0.16, 4, 1.04,
 };
 
 }  // namespace

@@ -168,8 +168,9 @@ namespace {
 constexpr Fbm kNoiseHue{3, 4, 0.5f, 131};
 constexpr Fbm kNoiseWarp{4, 3, 0.5f, 135};
 constexpr Fbm kNoiseValue{8, 5, 0.6f, 132};
-constexpr Rgb kNoiseHues[] = {{1.0f, 0.15f, 0.1f}, {1.0f, 0.6f, 0.1f}, {0.8f, 0.1f, 0.7f},
-                              {0.15f, 0.3f, 1.0f}, {0.1f, 0.9f, 0.8f}, {1.0f, 0.15f, 0.1f}};
+// The palette's families in turn: fire, copper, violet, electric blue, cyan, fire.
+constexpr Rgb kNoiseHues[] = {{1.0f, 0.15f, 0.08f}, {1.0f, 0.55f, 0.12f}, {0.5f, 0.2f, 1.0f},
+                              {0.15f, 0.35f, 1.0f}, {0.15f, 0.75f, 1.0f}, {1.0f, 0.15f, 0.08f}};
 }  // namespace
 
 void make_noise3(Image& out) {
@@ -189,11 +190,12 @@ namespace {
 // warm palette and crossed by faint cellular glints.
 constexpr Fbm kKounosWarp{3, 5, 0.55f, 141};
 constexpr Fbm kKounosShade{4, 4, 0.5f, 142};
-constexpr Rgb kKounosStops[] = {{0.10f, 0.02f, 0.12f},
-                                {0.55f, 0.08f, 0.25f},
-                                {0.95f, 0.40f, 0.12f},
-                                {0.20f, 0.45f, 0.60f},
-                                {0.10f, 0.02f, 0.12f}};
+// Crimson and copper with a cold violet vein: the wobble scene puts this behind a crimson mesh.
+constexpr Rgb kKounosStops[] = {{0.08f, 0.01f, 0.06f},
+                                {0.50f, 0.04f, 0.08f},
+                                {0.90f, 0.35f, 0.10f},
+                                {0.30f, 0.10f, 0.45f},
+                                {0.08f, 0.01f, 0.06f}};
 }  // namespace
 
 void make_kounos(Image& out) {
@@ -220,9 +222,10 @@ struct Flower {
   float twist;  // rotation, radians
   Rgb base, tip, heart;
 };
-constexpr Rgb kCrimson{0.75f, 0.05f, 0.12f}, kPink{1.0f, 0.55f, 0.65f}, kGold{1.0f, 0.75f, 0.2f};
-constexpr Rgb kViolet{0.35f, 0.1f, 0.7f}, kLilac{0.85f, 0.7f, 1.0f}, kAmber{1.0f, 0.5f, 0.1f};
-constexpr Rgb kTeal{0.05f, 0.4f, 0.5f}, kMint{0.6f, 1.0f, 0.85f};
+// Blooms in the palette: fire (crimson to gold), violet, electric blue to ice.
+constexpr Rgb kCrimson{0.75f, 0.05f, 0.06f}, kPink{1.0f, 0.55f, 0.35f}, kGold{1.0f, 0.75f, 0.2f};
+constexpr Rgb kViolet{0.35f, 0.1f, 0.7f}, kLilac{0.7f, 0.6f, 1.0f}, kAmber{1.0f, 0.5f, 0.1f};
+constexpr Rgb kTeal{0.05f, 0.25f, 0.7f}, kMint{0.6f, 0.85f, 1.0f};
 constexpr Flower kFlowers[] = {
     {0.125f, 0.5f, 0.11f, 8, 0.0f, kCrimson, kPink, kGold},
     {0.375f, 0.5f, 0.1f, 12, 0.2f, kViolet, kLilac, kAmber},
@@ -279,7 +282,7 @@ struct Vine {
   float centre, amplitude, waves, phase, half_width;
 };
 constexpr Vine kVines[] = {{0.335f, 0.03f, 4, 0.0f, 0.007f}, {0.665f, 0.03f, 4, 0.5f, 0.007f}};
-constexpr Rgb kVineGold{0.85f, 0.6f, 0.15f};
+constexpr Rgb kVineGold{0.85f, 0.5f, 0.12f};
 
 FlowerSample vine_sample(float u, float v) {
   FlowerSample best{0, {0, 0, 0}};

@@ -384,8 +384,10 @@ constexpr const char* kGlyphRows[32] = {
 // Silver, electric blue, orange and deep red, none at full white: the atlas is added over the
 // opening scene's captions as big sprites and over the zoom glow as a tile, where a bright grid
 // would swamp the words and the mesh.
+// The grid is the background texture of three scenes, never a voice of its own: dimmed and
+// tinted to the palette (electric blue, violet, copper, deep red; no grey or white).
 constexpr Rgb kGlyphTints[4] = {
-    {0.62f, 0.62f, 0.68f}, {0.25f, 0.5f, 0.88f}, {0.88f, 0.45f, 0.12f}, {0.78f, 0.18f, 0.14f}};
+    {0.16f, 0.34f, 0.7f}, {0.36f, 0.2f, 0.62f}, {0.66f, 0.3f, 0.08f}, {0.6f, 0.1f, 0.08f}};
 }  // namespace
 
 void make_text1(Image& out) {
