@@ -91,7 +91,7 @@ void make_interfer(Image& out) {
     return mix(kInterferDark, c, smoothstep(0.02f, 0.3f, bright));
   });
   // The shells shrink to the corner texels at some instants: a soft glow keeps them lit.
-  add_spot(out, {0, 0}, 0.025f * out.width, Rgb{0.04f, 0.35f, 0.6f}, true);
+  add_spot(out, {0, 0}, 0.025f * out.width, Rgb{0.0f, 0.06f, 0.2f}, true);
   soft_clip(out, 0.9f);
 }
 

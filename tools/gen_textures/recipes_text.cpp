@@ -237,7 +237,7 @@ constexpr TitleBand kKpadcvBands[] = {
 constexpr TitleBand kFa2wabBands[] = {
     {0.0f, 0.125f, "opengl 1.x", kDisplay, 60, 1.0f, kElectric, kWhite, kCyan, false, false},
     {0.125f, 0.25f, "sdl 1.2", kDisplay, 60, 1.0f, kElectric, kWhite, kCyan, false, false},
-    {0.25f, 0.5f, "139 bpm", kDisplay, 130, 1.0f, kElectric, kWhite, kElectric, true, true, 0.75f},
+    {0.25f, 0.5f, "139 bpm", kBold, 130, 1.0f, kElectric, kWhite, kElectric, true, true, 0.75f},
     {0.5f, 0.625f, "procedural art", kDisplay, 56, 1.0f, kCyan, kWhite, kIce, false, false},
     {0.625f, 0.75f, "synthesized sound", kDisplay, 56, 1.0f, kCyan, kWhite, kIce, false, false},
     {0.75f, 1.0f, "made with free software", kDisplay, 56, 1.0f, kCyan, kWhite, kIce, true, false},

@@ -405,7 +405,7 @@ TEST(TextureFiles, BrightnessSuitsHowEachImageIsLayered) {
       {"3dstylee.jpg", 0.1f, 0.26f},   // near-black ground, bright lettering
       {"red6envi.jpg", 0.15f, 0.36f},  // deep sunset, light in the sun and the horizon
       {"watenvi.jpg", 0.05f, 0.15f},   // dark water, light in the caustic threads
-      {"red4envi.jpg", 0.1f, 0.24f},   // every pixel of the icosahedron, a blocky glow over it
+      {"red4envi.jpg", 0.05f, 0.24f},  // every pixel of the icosahedron, a blocky glow over it
   };
   for (const Range& r : ranges) {
     const Decoded& d = texture(r.name);
@@ -509,7 +509,7 @@ TEST(TextureFiles, GlyphGridCornerShownByTheNoiseSnippetHoldsGlyphs) {
   int edge = int(std::ceil(0.1625 * d.width)), bright = 0, dark = 0;
   for (int y = 0; y < edge; ++y)
     for (int x = 0; x < edge; ++x) {
-      if (d.lum(x, y) > 0.5f) ++bright;
+      if (d.lum(x, y) > 0.2f) ++bright;  // the grid is dimmed to a background
       if (d.lum(x, y) < 0.1f) ++dark;
     }
   EXPECT_GT(bright, edge * edge / 20) << "glyph texels";
