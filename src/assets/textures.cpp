@@ -200,6 +200,9 @@ struct DecodeJob {
 DecodeJob decode_jobs[texture_files.size()];
 std::atomic<int> next_decode_job;
 bool decoding_started;
+constexpr int max_decode_workers = 4;
+pthread_t decode_workers[max_decode_workers];
+int decode_worker_count;  // started and not yet joined
 
 // Decodes the next file not yet taken; false when none is left.
 bool decode_next_file() {
@@ -223,6 +226,12 @@ const Decoded& decoded_file(size_t i) {
     if (!decode_next_file()) decode_jobs[i].done.wait(false, std::memory_order_acquire);
   }
   return decode_jobs[i].result;
+}
+
+// Once every file is taken, the workers end on their own.
+void join_decode_workers() {
+  for (int k = 0; k < decode_worker_count; ++k) pthread_join(decode_workers[k], nullptr);
+  decode_worker_count = 0;
 }
 
 }  // namespace
@@ -259,15 +268,10 @@ void start_texture_decoding() {
   // A few threads: the decoding then takes less time than the meshes beside it. Should none
   // start, load_textures decodes the files itself.
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  const int workers = int(std::clamp(cores - 1, 0L, 4L));
-  pthread_attr_t detached;
-  pthread_attr_init(&detached);
-  pthread_attr_setdetachstate(&detached, PTHREAD_CREATE_DETACHED);
-  for (int k = 0; k < workers; ++k) {
-    pthread_t thread;
-    if (pthread_create(&thread, &detached, decode_worker, nullptr) != 0) break;
-  }
-  pthread_attr_destroy(&detached);
+  const int workers = int(std::clamp(cores - 1, 0L, long(max_decode_workers)));
+  while (decode_worker_count < workers &&
+         pthread_create(&decode_workers[decode_worker_count], nullptr, decode_worker, nullptr) == 0)
+    ++decode_worker_count;
 }
 
 // The name is generated even when the file cannot be used; it then has no image and draws
@@ -288,13 +292,14 @@ GLuint load_texture(const char* path, GLint wrap) {
 // The files of texture_files, then noise_texture, the start-up image of capture_texture (the same
 // noise) and plasma_texture (the noise in its first 64 rows, black below). Leaves plasma_texture
 // bound. Each file's messages are printed in table order; an undecodable file ends the process
-// there, once every decode under way has finished.
+// there, once every decode has finished and its workers are joined.
 void load_textures() {
   start_texture_decoding();
   for (size_t i = 0; i < texture_files.size(); ++i) {
     const Decoded& decoded = decoded_file(i);
     if (decoded.fatal) {
       for (size_t k = i + 1; k < texture_files.size(); ++k) decoded_file(k);
+      join_decode_workers();
     }
     report(decoded);
     GLuint name = 0;
@@ -306,6 +311,7 @@ void load_textures() {
     }
     texture_names[i] = name;
   }
+  join_decode_workers();
   fill_noise(0.5f);
   glGenTextures(1, &noise_texture);
   upload_texture(noise_texture, image_scratch, 128, 128, GL_RGB, GL_REPEAT);

@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdlib>
 
 namespace {
 
@@ -11,12 +12,17 @@ constexpr int max_threads = 8;
 
 struct Worker {
   int index;
+  bool started;    // a thread runs it and is still to be joined
   bool done_here;  // its work ran on the calling thread, or is still to run there
+  pthread_t thread;
 };
 Worker workers[max_threads];
 int worker_count;
 void (*worker_work)(int);
-std::atomic<int> running;
+pthread_t starter;  // the thread that started the workers
+// Set when the process ends during start-up: a worker that has not made its context yet then
+// makes none and does no work.
+std::atomic<bool> stopping;
 
 Display* display;
 GLXDrawable drawable;
@@ -36,6 +42,7 @@ int ignore_x_error(Display*, XErrorEvent*) {
 // the process, as every other start-up object is.
 void* run_worker(void* argument) {
   Worker* worker = static_cast<Worker*>(argument);
+  if (stopping.load()) return nullptr;
   const GLXContext context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, shared, True);
   if (context != nullptr && glXMakeContextCurrent(display, drawable, drawable, context)) {
     worker_work(worker->index);
@@ -44,9 +51,26 @@ void* run_worker(void* argument) {
   } else {
     worker->done_here = true;  // wait_shared_context_threads does it
   }
-  running.fetch_sub(1);
-  running.notify_all();
   return nullptr;
+}
+
+void join_workers() {
+  for (int k = 0; k < worker_count; ++k) {
+    if (!workers[k].started) continue;
+    pthread_join(workers[k].thread, nullptr);
+    workers[k].started = false;
+  }
+}
+
+// exit() while the workers run (an undecodable texture ends the process during start-up):
+// they are stopped and joined before the libraries' destructors run, so that none is inside
+// the GL library, or holds a context, while it is taken down. Only on the thread that started
+// them; their own work never waits for that thread.
+void stop_workers_at_exit() {
+  if (worker_count == 0 || !pthread_equal(pthread_self(), starter)) return;
+  stopping.store(true);
+  join_workers();
+  worker_count = 0;
 }
 
 }  // namespace
@@ -68,27 +92,25 @@ bool start_shared_context_threads(int count, void (*work)(int)) {
   if (found > 0) config = configs[0];
   XFree(configs);
   if (found < 1) return false;
+  static bool exit_handler_set = false;
+  if (!exit_handler_set) exit_handler_set = atexit(stop_workers_at_exit) == 0;
   worker_count = count < max_threads ? count : max_threads;
   worker_work = work;
+  starter = pthread_self();
+  stopping.store(false);
   saved_error_handler = XSetErrorHandler(ignore_x_error);
-  pthread_attr_t detached;
-  pthread_attr_init(&detached);
-  pthread_attr_setdetachstate(&detached, PTHREAD_CREATE_DETACHED);
   for (int k = 0; k < worker_count; ++k) {
-    workers[k] = {k, false};
-    running.fetch_add(1);
-    pthread_t thread;
-    if (pthread_create(&thread, &detached, run_worker, &workers[k]) != 0) {
-      running.fetch_sub(1);
+    workers[k] = {k, false, false, {}};
+    if (pthread_create(&workers[k].thread, nullptr, run_worker, &workers[k]) == 0)
+      workers[k].started = true;
+    else
       workers[k].done_here = true;
-    }
   }
-  pthread_attr_destroy(&detached);
   return true;
 }
 
 void wait_shared_context_threads() {
-  for (int left = running.load(); left > 0; left = running.load()) running.wait(left);
+  join_workers();
   if (worker_count > 0) {
     XSync(display, False);  // errors of the workers' requests arrive before the handler goes
     XSetErrorHandler(saved_error_handler);

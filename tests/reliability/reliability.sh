@@ -210,6 +210,49 @@ Not a JPEG file: starts with 0x05 0x04"
       [ "$(cat "$work/err")" = "$expected" ] || fail "run $run: standard error was '$(cat "$work/err")'"
     done
     ;;
+  start_up_exits)
+    # An undecodable texture at the start, in the middle and at the end of the table ends the
+    # process during start-up, while the mesh lists are compiled on threads with contexts of
+    # their own: libjpeg's message and status 1, every time, and no thread other than the main
+    # one holds a GL context when the process ends (context_at_exit.so; in half of the runs it
+    # also holds each thread's context for up to 150 ms, so that the exit meets the threads at
+    # work). A missing soundtrack and no display end it too: status 1 each time.
+    # LUMATIDE_START_UP_EXIT_RUNS sets the runs per file (default 8).
+    runs=${LUMATIDE_START_UP_EXIT_RUNS:-8}
+    start_xvfb
+    dir="$work/run"
+    program_dir "$dir"
+    shim="$tools/context_at_exit.so"
+    for name in redenvi alkutxt2 aeaeni; do
+      rm "$dir/data/$name.jpg"
+      "$tools/make_jpeg_variant" random "$dir/data/$name.jpg" || fail "cannot make the damaged file"
+      for run in $(seq "$runs"); do
+        hold=$((run % 2 * 150))
+        SDL_AUDIODRIVER=dummy LD_PRELOAD=$shim LUMATIDE_HOLD_CONTEXT_MS=$hold \
+          start_demo "$dir" ./lumatide -w
+        wait_demo 60
+        [ "$status" -eq 1 ] || fail "$name.jpg undecodable, run $run (hold $hold ms): status $status, not 1"
+        [ "$(cat "$work/err")" = "Not a JPEG file: starts with 0x05 0x04" ] ||
+          fail "$name.jpg undecodable, run $run: standard error '$(cat "$work/err")'"
+      done
+      echo "$name.jpg undecodable: $runs runs, status 1 and libjpeg's message each time"
+      rm "$dir/data/$name.jpg"
+      ln -s "$run_dir/data/$name.jpg" "$dir/data/"
+    done
+    for run in $(seq "$runs"); do
+      mv "$dir/data/lumatide.mp3" "$dir/data/away.mp3"
+      SDL_AUDIODRIVER=dummy LD_PRELOAD=$shim start_demo "$dir" ./lumatide -w
+      wait_demo 30
+      mv "$dir/data/away.mp3" "$dir/data/lumatide.mp3"
+      [ "$status" -eq 1 ] || fail "no soundtrack, run $run: status $status, not 1"
+      [ "$(head -n 1 "$work/out")" = "could not open mp3" ] || fail "no soundtrack, run $run: output '$(cat "$work/out")'"
+      DISPLAY=:lumatide-none SDL_AUDIODRIVER=dummy LD_PRELOAD=$shim start_demo "$dir" ./lumatide -w
+      wait_demo 30
+      [ "$status" -eq 1 ] || fail "no display, run $run: status $status, not 1"
+      [ -s "$work/err" ] || fail "no display, run $run: no message"
+    done
+    echo "no soundtrack, no display: $runs runs each, status 1 each time"
+    ;;
   outside_jpeg)
     # A photograph that a Debian package ships (python-matplotlib-data), 512 x 600.
     photo=/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg
