@@ -6,19 +6,24 @@
 #   2. the real program's start-up and first seconds under valgrind memcheck;
 #   3. the whole real run under Xvfb with an accelerated clock, 10 times in a row;
 #   4. the whole run of 1 at 60 fps drawn again with the full call sequence instead of the
-#      drawing shortcuts: every frame's checksum the same.
+#      drawing shortcuts: every frame's checksum the same;
+#   5. the real program's start-up (good, and ended by an undecodable texture, a missing
+#      soundtrack or no display) built with ThreadSanitizer.
 # Runs 3 and 4 go on beside run 1 (3 follows the wall clock, not the frame count). The texture
 # cases of tests/reliability also run through the sanitizer build.
 #   LUMATIDE_BUILD_DIR       the normal build (default build/; built here if need be)
 #   LUMATIDE_ASAN_BUILD_DIR  the sanitizer build (default build-asan/)
+#   LUMATIDE_TSAN_BUILD_DIR  the thread sanitizer build (default build-tsan/)
 # Ends with "N passed, M failed"; the status is 0 only when every check passed.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${LUMATIDE_BUILD_DIR:-$root/build}
 asan_build=${LUMATIDE_ASAN_BUILD_DIR:-$root/build-asan}
-mkdir -p "$build" "$asan_build"
+tsan_build=${LUMATIDE_TSAN_BUILD_DIR:-$root/build-tsan}
+mkdir -p "$build" "$asan_build" "$tsan_build"
 build=$(cd "$build" && pwd)
 asan_build=$(cd "$asan_build" && pwd)
+tsan_build=$(cd "$tsan_build" && pwd)
 jobs=$(nproc)
 logs=$build/test-long
 rm -rf "$logs"
@@ -51,6 +56,9 @@ cmake -S "$root" -B "$asan_build" -DLUMATIDE_SANITIZE=ON >"$logs/asan-configure.
     assets_textures_test fsound_component_test \
     >"$logs/asan-build.log" 2>&1 ||
   { fail "sanitizer build" "$logs/asan-configure.log" "$logs/asan-build.log"; exit 1; }
+cmake -S "$root" -B "$tsan_build" -DLUMATIDE_TSAN=ON >"$logs/tsan-configure.log" 2>&1 &&
+  cmake --build "$tsan_build" -j"$jobs" --target lumatide fsound >"$logs/tsan-build.log" 2>&1 ||
+  { fail "thread sanitizer build" "$logs/tsan-configure.log" "$logs/tsan-build.log"; exit 1; }
 echo "built after $(elapsed)"
 
 # 3 in the background: the accelerated whole runs (each about 20 s of wall time).
@@ -151,6 +159,22 @@ if "$root/tests/reliability/valgrind_startup.sh" "$build/run" "$build/tests/e2e"
   pass "valgrind: $(tail -n 1 "$logs/valgrind.log") ($(elapsed))"
 else
   fail "valgrind" "$logs/valgrind.log" "$logs/valgrind.txt"
+fi
+
+# 5. ThreadSanitizer on the real program's start-up: the decoding threads, the list threads with
+# their shared contexts and the sound component's threads, to the first frames and Escape, and
+# ended during start-up by an undecodable texture (first, middle, last of the table), a missing
+# soundtrack and no display. A report changes the status (66) and standard error the case
+# checks. Reports inside Mesa's driver are suppressed (tests/reliability/tsan.supp says why).
+echo "== start-up under ThreadSanitizer"
+if LUMATIDE_PROGRAM_DIR="$tsan_build/run" LUMATIDE_START_UP_EXIT_RUNS=2 \
+  TSAN_OPTIONS="suppressions=$supp/tsan.supp" \
+  "$root/tests/reliability/reliability.sh" start_up_exits "$build/run" "$build/tests/reliability" \
+  "$build/tests/e2e" >"$logs/tsan-start-up.log" 2>&1 &&
+  grep -qx "PASS: start_up_exits" "$logs/tsan-start-up.log"; then
+  pass "thread sanitizer: start-up and its exits, no report ($(elapsed))"
+else
+  fail "thread sanitizer: start-up" "$logs/tsan-start-up.log"
 fi
 
 # 4. The drawing shortcuts leave every frame's bytes as the full call sequence draws them.

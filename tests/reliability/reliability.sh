@@ -46,11 +46,14 @@ texture_dir() {
 }
 
 # A run directory for the real program: the program, a sound component and data/ with the
-# textures and a short tone as the soundtrack.
+# textures and a short tone as the soundtrack. LUMATIDE_PROGRAM_DIR may name another build's
+# run directory for the program and the component (the thread sanitizer build, from the long
+# checks).
 program_dir() {
+  local program_from=${LUMATIDE_PROGRAM_DIR:-$run_dir}
   mkdir -p "$1"
-  ln -s "$run_dir/lumatide" "$1/lumatide"
-  ln -s "${2:-$run_dir/libfmod-3.74.1.so}" "$1/libfmod-3.74.1.so"
+  ln -s "$program_from/lumatide" "$1/lumatide"
+  ln -s "${2:-$program_from/libfmod-3.74.1.so}" "$1/libfmod-3.74.1.so"
   texture_dir "$1/data"
   "$e2e_tools/make_tone_mp3" "$1/data/lumatide.mp3" "${3:-4}" || fail "cannot make the tone MP3"
 }
@@ -216,13 +219,26 @@ Not a JPEG file: starts with 0x05 0x04"
     # their own: libjpeg's message and status 1, every time, and no thread other than the main
     # one holds a GL context when the process ends (context_at_exit.so; in half of the runs it
     # also holds each thread's context for up to 150 ms, so that the exit meets the threads at
-    # work). A missing soundtrack and no display end it too: status 1 each time.
-    # LUMATIDE_START_UP_EXIT_RUNS sets the runs per file (default 8).
+    # work). A missing soundtrack and no display end it too: status 1 each time. Before all
+    # that, a good start-up and Escape. LUMATIDE_START_UP_EXIT_RUNS sets the runs per file
+    # (default 8); with the thread sanitizer build (LUMATIDE_PROGRAM_DIR) any report changes the
+    # status or standard error the case checks.
     runs=${LUMATIDE_START_UP_EXIT_RUNS:-8}
     start_xvfb
     dir="$work/run"
     program_dir "$dir"
     shim="$tools/context_at_exit.so"
+    # First the whole start-up with every file good: the window, then Escape, status 0 and
+    # nothing on standard error.
+    SDL_AUDIODRIVER=dummy LD_PRELOAD=$shim start_demo "$dir" ./lumatide -w
+    find_window
+    sleep 2
+    expect_running "after a good start-up"
+    xdotool key --window "$window" Escape
+    wait_demo 30
+    [ "$status" -eq 0 ] || fail "good start-up: status $status after Escape"
+    [ -s "$work/err" ] && fail "good start-up: standard error '$(cat "$work/err")'"
+    window_gone
     for name in redenvi alkutxt2 aeaeni; do
       rm "$dir/data/$name.jpg"
       "$tools/make_jpeg_variant" random "$dir/data/$name.jpg" || fail "cannot make the damaged file"
