@@ -39,14 +39,19 @@ void query_max_side() {
 
 // fopen(path, "rb") for a regular file only. The file is opened without blocking and checked
 // first: a FIFO would block for ever and a directory reads as an empty file, and neither is a
-// texture file that can be opened.
-FILE* open_regular_file(const char* path) {
+// texture file that can be opened. On failure `reason` says why, in `room` bytes.
+FILE* open_regular_file(const char* path, char* reason, size_t room) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
   struct stat status;
   FILE* file = nullptr;
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) file = fdopen(fd, "rb");
-  if (file == nullptr) close(fd);
+  if (fd >= 0 && fstat(fd, &status) == 0 && !S_ISREG(status.st_mode)) {
+    snprintf(reason, room, "not a regular file");
+  } else if (fd < 0 || (file = fdopen(fd, "rb")) == nullptr) {
+    // strerror_r: other threads open files at the same time.
+    char text[256];
+    snprintf(reason, room, "%s", strerror_r(errno, text, sizeof text));
+  }
+  if (file == nullptr && fd >= 0) close(fd);
   return file;
 }
 
@@ -60,7 +65,7 @@ struct Decoded {
   int height;
   bool fatal;
   size_t length;
-  char messages[PATH_MAX + 512];  // room for a line naming any path, and libjpeg's lines
+  char messages[2 * PATH_MAX + 512];  // room for two lines naming any path, and libjpeg's
 };
 
 // Appends a line (printf format) to the messages; what does not fit is cut off.
@@ -79,6 +84,8 @@ struct CaughtErrors {
   jpeg_error_mgr standard;
   Decoded* out;
   jmp_buf leave;
+  jpeg_progress_mgr progress;  // watch_scans
+  bool too_many_scans;         // the reason for leaving, when set
 };
 
 void catch_message(j_common_ptr info) {
@@ -93,6 +100,43 @@ void catch_message(j_common_ptr info) {
   longjmp(reinterpret_cast<CaughtErrors*>(info->err)->leave, 1);
 }
 
+// A progressive file may repeat its scans without end, each one a pass over the whole image:
+// libjpeg's own progression writes 10 for a colour image (6 for grey). Past this many the file
+// is refused, within a few passes of the image, however many the file holds.
+constexpr int max_scans = 32;
+
+// libjpeg's progress monitor, called for every row of blocks read: leaves the decoder once the
+// file has started a scan beyond max_scans.
+void watch_scans(j_common_ptr info) {
+  if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= max_scans) return;
+  CaughtErrors* errors = reinterpret_cast<CaughtErrors*>(info->err);
+  errors->too_many_scans = true;
+  longjmp(errors->leave, 1);
+}
+
+// Decoding memory for all the file textures together: the decoded images (the 28 files of the
+// demo take 16 MiB) and, for a file of several scans, libjpeg's buffer of the whole image's
+// coefficients. A file whose header asks for more than is left is refused before anything is
+// allocated for it.
+constexpr size_t decode_budget = size_t(256) << 20;
+
+// The coefficient buffer libjpeg allocates to decode a file of several scans (progressive, or
+// one scan per component): a block of 64 coefficients for every 8x8 pixels of each component,
+// the rows and columns of blocks rounded up to the component's sampling factors. Single-scan
+// files are decoded a row of blocks at a time.
+size_t coefficient_bytes(jpeg_decompress_struct* info) {
+  if (!jpeg_has_multiple_scans(info)) return 0;
+  size_t bytes = 0;
+  for (int c = 0; c < info->num_components; ++c) {
+    const jpeg_component_info& component = info->comp_info[c];
+    const size_t h = size_t(component.h_samp_factor), v = size_t(component.v_samp_factor);
+    const size_t columns = (size_t(component.width_in_blocks) + h - 1) / h * h;
+    const size_t rows = (size_t(component.height_in_blocks) + v - 1) / v * v;
+    bytes += columns * rows * sizeof(JBLOCK);
+  }
+  return bytes;
+}
+
 // Refuses an image before anything is allocated for it; the file is then treated like a
 // missing one.
 void refuse(jpeg_decompress_struct* info, FILE* file, const char* path, const char* why,
@@ -102,21 +146,65 @@ void refuse(jpeg_decompress_struct* info, FILE* file, const char* path, const ch
   fclose(file);
 }
 
+// The files are decoded on worker threads, each taking the next file not yet taken, while
+// the main thread builds the meshes and tables; load_textures takes the results in table
+// order, prints each file's messages and uploads it. What the program prints and shows does
+// not depend on which thread decoded a file or when.
+struct DecodeJob {
+  Decoded result;
+  std::atomic<bool> done;
+  // Bytes of the decoding budget the file took once its header was read (0 when refused or
+  // not decodable), -1 while not known. A file takes from what its predecessors in the table
+  // left, so which files fit never depends on the order in which they are decoded.
+  std::atomic<long long> claim{-1};
+};
+DecodeJob decode_jobs[texture_files.size()];
+std::atomic<int> next_decode_job;
+bool decoding_started;
+constexpr int max_decode_workers = 4;
+pthread_t decode_workers[max_decode_workers];
+int decode_worker_count;  // started and not yet joined
+
+// What the budget holds for file `job` of the set once the files before it have claimed theirs
+// (waiting for them to read their headers); a file decoded alone (job -1) has all of it.
+size_t budget_left_before(int job) {
+  size_t taken = 0;
+  for (int j = 0; j < job; ++j) {
+    long long claim;
+    while ((claim = decode_jobs[j].claim.load(std::memory_order_acquire)) < 0)
+      decode_jobs[j].claim.wait(claim, std::memory_order_acquire);
+    taken += size_t(claim);
+  }
+  return taken < decode_budget ? decode_budget - taken : 0;
+}
+
+// Publishes a file's claim once (the first value stands).
+void set_claim(int job, size_t bytes) {
+  if (job < 0) return;
+  long long unknown = -1;
+  if (decode_jobs[job].claim.compare_exchange_strong(unknown, (long long)bytes,
+                                                     std::memory_order_release))
+    decode_jobs[job].claim.notify_all();
+}
+
 // How decoded rows are stored: RGB with rows padded to 4 bytes (read_jpeg_rgb), or RGBA with
 // alpha 255, the layout OpenGL keeps the textures in, so that the upload is a plain copy.
 enum class Layout { rgb_padded, rgba };
 
-// Decodes path into out. Greyscale expands to R = G = B. Reads no global state but max_side,
-// so that several files can be decoded at once on different threads.
-void decode_jpeg(const char* path, Layout layout, Decoded* out) {
+// Decodes path into out. Greyscale expands to R = G = B. `job` is the file's place in the set
+// (whose budget it shares with the files before it), or -1 for a file decoded alone. Reads no
+// global state but max_side and the claims of earlier files, so that several files can be
+// decoded at once on different threads.
+void decode_jpeg(const char* path, Layout layout, int job, Decoded* out) {
   out->pixels = nullptr;
   out->width = out->height = 0;
   out->fatal = false;
   out->length = 0;
   out->messages[0] = '\0';
-  FILE* file = open_regular_file(path);
+  char reason[256];
+  FILE* file = open_regular_file(path, reason, sizeof reason);
   if (file == nullptr) {
-    note(out, "can't open %s\n", path);
+    note(out, "can't open %s\n%s: %s\n", path, path, reason);
     return;
   }
   jpeg_decompress_struct info;
@@ -125,15 +213,24 @@ void decode_jpeg(const char* path, Layout layout, Decoded* out) {
   errors.standard.output_message = catch_message;
   errors.standard.error_exit = catch_error_exit;
   errors.out = out;
+  errors.progress = {};
+  errors.progress.progress_monitor = watch_scans;
+  errors.too_many_scans = false;
   if (setjmp(errors.leave) != 0) {
-    jpeg_destroy_decompress(&info);
-    fclose(file);
     free(out->pixels);
     out->pixels = nullptr;
+    if (errors.too_many_scans) {
+      char why[64];
+      snprintf(why, sizeof why, "more than %d scans", max_scans);
+      return refuse(&info, file, path, why, out);
+    }
+    jpeg_destroy_decompress(&info);
+    fclose(file);
     out->fatal = true;
     return;
   }
   jpeg_create_decompress(&info);
+  info.progress = &errors.progress;
   jpeg_stdio_src(&info, file);
   jpeg_read_header(&info, TRUE);
   jpeg_calc_output_dimensions(&info);
@@ -148,6 +245,17 @@ void decode_jpeg(const char* path, Layout layout, Decoded* out) {
   const size_t width = info.output_width;
   const size_t height = info.output_height;
   const size_t stride = layout == Layout::rgba ? width * 4 : (width * 3 + 3) & ~size_t(3);
+  const size_t need = stride * height + coefficient_bytes(&info);
+  const size_t left = budget_left_before(job);
+  set_claim(job, need <= left ? need : 0);
+  if (need > left) {
+    char why[160];
+    snprintf(why, sizeof why,
+             "decoding it takes %zu MiB, more than the %zu MiB left of the %zu MiB "
+             "for all textures",
+             (need + (size_t(1) << 20) - 1) >> 20, left >> 20, decode_budget >> 20);
+    return refuse(&info, file, path, why, out);
+  }
   out->pixels = static_cast<unsigned char*>(malloc(stride * height));
   if (out->pixels == nullptr) return refuse(&info, file, path, "out of memory for the image", out);
 
@@ -189,26 +297,12 @@ void report(const Decoded& decoded) {
   if (decoded.fatal) exit(EXIT_FAILURE);
 }
 
-// The files are decoded on worker threads, each taking the next file not yet taken, while
-// the main thread builds the meshes and tables; load_textures takes the results in table
-// order, prints each file's messages and uploads it. What the program prints and shows does
-// not depend on which thread decoded a file or when.
-struct DecodeJob {
-  Decoded result;
-  std::atomic<bool> done;
-};
-DecodeJob decode_jobs[texture_files.size()];
-std::atomic<int> next_decode_job;
-bool decoding_started;
-constexpr int max_decode_workers = 4;
-pthread_t decode_workers[max_decode_workers];
-int decode_worker_count;  // started and not yet joined
-
 // Decodes the next file not yet taken; false when none is left.
 bool decode_next_file() {
   const int i = next_decode_job.fetch_add(1);
   if (i >= int(texture_files.size())) return false;
-  decode_jpeg(texture_files[size_t(i)].file, Layout::rgba, &decode_jobs[i].result);
+  decode_jpeg(texture_files[size_t(i)].file, Layout::rgba, i, &decode_jobs[i].result);
+  set_claim(i, 0);  // when it ended before its claim
   decode_jobs[i].done.store(true, std::memory_order_release);
   decode_jobs[i].done.notify_all();
   return true;
@@ -252,7 +346,7 @@ void upload_texture(GLuint name, const unsigned char* pixels, int width, int hei
 // rounded up to 4 bytes, matching OpenGL's default unpack alignment.
 unsigned char* read_jpeg_rgb(const char* path, int* width_out, int* height_out) {
   Decoded decoded;
-  decode_jpeg(path, Layout::rgb_padded, &decoded);
+  decode_jpeg(path, Layout::rgb_padded, -1, &decoded);
   report(decoded);
   if (decoded.pixels != nullptr) {
     *width_out = decoded.width;

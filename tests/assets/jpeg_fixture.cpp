@@ -9,8 +9,26 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
-void write_jpeg(const std::string& path, int width, int height, int components,
-                const std::vector<unsigned char>& pixels) {
+namespace {
+
+std::vector<unsigned char> read_bytes(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) throw std::runtime_error("cannot open " + path);
+  std::vector<unsigned char> bytes;
+  for (int c; (c = fgetc(file)) != EOF;) bytes.push_back(static_cast<unsigned char>(c));
+  fclose(file);
+  return bytes;
+}
+
+void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  FILE* file = fopen(path.c_str(), "wb");
+  if (file == nullptr || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+      fclose(file) != 0)
+    throw std::runtime_error("cannot write " + path);
+}
+
+void write_jpeg_file(const std::string& path, int width, int height, int components,
+                     const std::vector<unsigned char>& pixels, bool progressive) {
   FILE* file = fopen(path.c_str(), "wb");
   if (file == nullptr) throw std::runtime_error("cannot write " + path);
   jpeg_compress_struct info;
@@ -26,6 +44,7 @@ void write_jpeg(const std::string& path, int width, int height, int components,
   jpeg_set_quality(&info, 100, TRUE);
   for (int c = 0; c < info.num_components; ++c)
     info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row =
@@ -35,6 +54,32 @@ void write_jpeg(const std::string& path, int width, int height, int components,
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
   fclose(file);
+}
+
+}  // namespace
+
+void write_jpeg(const std::string& path, int width, int height, int components,
+                const std::vector<unsigned char>& pixels) {
+  write_jpeg_file(path, width, height, components, pixels, false);
+}
+
+int write_progressive_jpeg(const std::string& path, int width, int height,
+                           const std::vector<unsigned char>& rgb, int scans) {
+  write_jpeg_file(path, width, height, 3, rgb, true);
+  std::vector<unsigned char> bytes = read_bytes(path);
+  std::vector<size_t> starts;  // of each scan's start-of-scan marker
+  for (size_t k = 2; k + 1 < bytes.size(); ++k)
+    if (bytes[k] == 0xFF && bytes[k + 1] == 0xDA) starts.push_back(k);
+  const size_t end = bytes.size() - 2;  // the end-of-image marker
+  if (starts.empty() || int(starts.size()) > scans) return int(starts.size());
+  const std::vector<unsigned char> last(bytes.begin() + long(starts.back()),
+                                        bytes.begin() + long(end));
+  bytes.resize(end);
+  for (int copies = int(starts.size()); copies < scans; ++copies)
+    bytes.insert(bytes.end(), last.begin(), last.end());
+  bytes.insert(bytes.end(), {0xFF, 0xD9});
+  write_bytes(path, bytes);
+  return scans;
 }
 
 std::vector<unsigned char> solid_rgb(int width, int height, unsigned char r, unsigned char g,
@@ -53,9 +98,10 @@ void patch_jpeg_size(const std::string& path, int width, int height) {
   if (file == nullptr) throw std::runtime_error("cannot open " + path);
   std::vector<unsigned char> bytes;
   for (int c; (c = fgetc(file)) != EOF;) bytes.push_back(static_cast<unsigned char>(c));
-  // Baseline frame header: FF C0, length (2), precision (1), height (2), width (2).
+  // Baseline, extended or progressive frame header: FF C0 to C2, length (2), precision (1),
+  // height (2), width (2).
   for (size_t k = 0; k + 8 < bytes.size(); ++k)
-    if (bytes[k] == 0xFF && bytes[k + 1] == 0xC0) {
+    if (bytes[k] == 0xFF && bytes[k + 1] >= 0xC0 && bytes[k + 1] <= 0xC2) {
       const unsigned char size[4] = {
           static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height),
           static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width)};

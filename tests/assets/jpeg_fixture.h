@@ -7,6 +7,11 @@
 // top row first, at quality 100 without chroma subsampling.
 void write_jpeg(const std::string& path, int width, int height, int components,
                 const std::vector<unsigned char>& pixels);
+// Writes an RGB image as a progressive JPEG (libjpeg's own progression of 10 scans, quality
+// 100, no subsampling) whose last scan is repeated until the file holds `scans` scans. Returns
+// the scans the file holds.
+int write_progressive_jpeg(const std::string& path, int width, int height,
+                           const std::vector<unsigned char>& rgb, int scans = 10);
 // A width x height RGB image of one colour.
 std::vector<unsigned char> solid_rgb(int width, int height, unsigned char r, unsigned char g,
                                      unsigned char b);

@@ -47,7 +47,8 @@ class JpegReader : public testing::Test {
 TEST_F(JpegReader, MissingFileIsReportedAndLeavesTheSizeAlone) {
   CaptureStderr();
   unsigned char* pixels = read_jpeg_rgb(dir.file("nosuch.jpg").c_str(), &width, &height);
-  EXPECT_EQ(GetCapturedStderr(), "can't open " + dir.file("nosuch.jpg") + "\n");
+  EXPECT_EQ(GetCapturedStderr(), "can't open " + dir.file("nosuch.jpg") + "\n" +
+                                     dir.file("nosuch.jpg") + ": No such file or directory\n");
   EXPECT_EQ(pixels, nullptr);
   EXPECT_EQ(width, -7);
   EXPECT_EQ(height, -7);
@@ -127,6 +128,67 @@ TEST_F(JpegReader, UnusableImagesAreRefusedBeforeDecoding) {
     EXPECT_NE(message.find(path), std::string::npos) << message;
     EXPECT_EQ(message.find("can't open"), std::string::npos) << message;
     free(decoded);
+  }
+}
+
+// A progressive file is read up to its 32nd scan; one that goes on (here by repeating its last
+// scan, as a file made to keep a decoder busy does) is refused before its 33rd, like a file
+// that cannot be used: no image, a message naming it.
+TEST_F(JpegReader, ProgressiveFilesAreReadUpTo32Scans) {
+  const struct {
+    int scans;
+    bool decoded;
+  } cases[] = {{10, true}, {32, true}, {33, false}, {3000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scans) + " scans");
+    const std::string path = dir.file("scans" + std::to_string(c.scans) + ".jpg");
+    ASSERT_EQ(write_progressive_jpeg(path, 16, 16, solid_rgb(16, 16, 255, 0, 0), c.scans), c.scans);
+    width = height = -7;
+    CaptureStderr();
+    unsigned char* pixels = read_jpeg_rgb(path.c_str(), &width, &height);
+    const std::string message = GetCapturedStderr();
+    if (c.decoded) {
+      ASSERT_NE(pixels, nullptr) << message;
+      EXPECT_EQ(width, 16);
+      expect_colour(&pixels[0], 255, 0, 0, "first pixel");
+    } else {
+      EXPECT_EQ(pixels, nullptr);
+      EXPECT_EQ(width, -7);
+      EXPECT_NE(message.find(path + ": more than 32 scans, not loaded\n"), std::string::npos)
+          << message;
+    }
+    free(pixels);
+  }
+}
+
+// The decoded image and, for a progressive file, libjpeg's buffer of the whole image's
+// coefficients must fit the budget for all textures (256 MiB): a header that claims a large
+// progressive image is refused before anything is allocated for it.
+TEST_F(JpegReader, ImagesBeyondTheDecodingBudgetAreRefusedBeforeDecoding) {
+  const struct {
+    int side;
+    bool decoded;  // 2048: 12 MiB of RGB and 24 MiB of coefficients; 8192: 192 and 384
+  } cases[] = {{2048, true}, {8192, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.side));
+    const std::string path = dir.file("claims" + std::to_string(c.side) + ".jpg");
+    write_progressive_jpeg(path, 8, 8, solid_rgb(8, 8, 0, 0, 255));
+    patch_jpeg_size(path, c.side, c.side);
+    width = height = -7;
+    CaptureStderr();
+    unsigned char* pixels = read_jpeg_rgb(path.c_str(), &width, &height);
+    const std::string message = GetCapturedStderr();
+    EXPECT_EQ(pixels != nullptr, c.decoded) << message;
+    if (c.decoded) {
+      EXPECT_EQ(width, c.side);
+    } else {
+      EXPECT_EQ(width, -7);
+      EXPECT_NE(message.find(path + ": decoding it takes 576 MiB, more than the 256 MiB left of "
+                                    "the 256 MiB for all textures, not loaded\n"),
+                std::string::npos)
+          << message;
+    }
+    free(pixels);
   }
 }
 
@@ -406,7 +468,8 @@ TEST_F(TextureSet, RuntimeTexturesStartWithTheNoiseImage) {
 
 TEST_F(TextureSet, MissingGreetmapIsReportedAndTheRestLoad) {
   ASSERT_EQ(remove(dir.file("greetmap.jpg").c_str()), 0);
-  EXPECT_EQ(load_in_fixture_dir(), "can't open greetmap.jpg\n");
+  EXPECT_EQ(load_in_fixture_dir(),
+            "can't open greetmap.jpg\ngreetmap.jpg: No such file or directory\n");
   EXPECT_NE(tex_greetmap, 0u);
   EXPECT_FALSE(glIsTexture(tex_greetmap));
   for (int k = 0; k < file_count; ++k) {
@@ -420,6 +483,31 @@ TEST_F(TextureSet, MissingGreetmapIsReportedAndTheRestLoad) {
   EXPECT_EQ(width, 256);
   read_texture(noise_texture, &width, &height);
   EXPECT_EQ(width, 128);
+}
+
+// The 28 files share one decoding budget, taken in table order whichever thread decodes which
+// file: with every file a header claiming a 2048 x 2048 progressive image (16 MiB of RGBA and
+// 24 MiB of coefficients each), the first six fit in the 256 MiB and each file after them is
+// refused, from the seventh on, which has 16 MiB left.
+TEST_F(TextureSet, DecodingBudgetIsTakenInTableOrder) {
+  for (int k = 0; k < 28; ++k) {
+    const std::string path = dir.file(texture_set[k].file);
+    write_progressive_jpeg(path, 8, 8, solid_rgb(8, 8, 40, 120, 200));
+    patch_jpeg_size(path, 2048, 2048);
+  }
+  std::string expected;
+  for (int k = 0; k < 28; ++k)
+    expected += k < 6 ? std::string("Corrupt JPEG data: premature end of data segment\n")
+                      : std::string(texture_set[k].file) +
+                            ": decoding it takes 40 MiB, more than the " +
+                            "16 MiB left of the 256 MiB for all textures, "
+                            "not loaded\n";
+  EXPECT_EQ(load_in_fixture_dir(), expected);
+  for (int k = 0; k < 28; ++k) {
+    SCOPED_TRACE(texture_set[k].file);
+    EXPECT_NE(*texture_set[k].name, 0u);
+    EXPECT_EQ(bool(glIsTexture(*texture_set[k].name)), k < 6);
+  }
 }
 
 }  // namespace

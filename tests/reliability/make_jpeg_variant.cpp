@@ -1,8 +1,12 @@
 // Writes one kind of odd or damaged texture file for the reliability cases:
-//   make_jpeg_variant KIND OUT [SOURCE]
+//   make_jpeg_variant KIND OUT [SOURCE | SIDE]
 // KIND: grey, cmyk, progressive, odd_width, npot (colour pictures written with libjpeg),
-//   huge (an 8x8 file whose frame header claims 60000x60000), random (4 KiB of noise),
-//   empty (no bytes), truncated (SOURCE cut off half way).
+//   huge (an 8x8 file whose frame header claims 60000x60000), huge_progressive (an 8x8
+//   progressive file whose header claims SIDE x SIDE, 8192 unless given: under a kilobyte that
+//   would decode to hundreds of megabytes), rescanned (a 1024x1024 progressive picture of one colour whose
+//   last scan, 12 bytes, is repeated 3000 times: 43 KB that take 3000 passes over the image),
+//   random (4 KiB of noise), empty (no bytes), truncated (SOURCE cut
+//   off half way).
 // The pictures are bright diagonal colour ramps, so a frame that shows one differs clearly
 // from a frame drawn with the texture missing.
 #include <cstdint>
@@ -51,8 +55,8 @@ std::vector<unsigned char> ramp(int width, int height, int components) {
   return pixels;
 }
 
-void write_jpeg(const char* path, int width, int height, int components, bool progressive) {
-  const std::vector<unsigned char> pixels = ramp(width, height, components);
+void write_jpeg(const char* path, int width, int height, int components, bool progressive,
+                const std::vector<unsigned char>& pixels) {
   FILE* file = fopen(path, "wb");
   if (!file) fail(std::string("cannot write ") + path);
   jpeg_compress_struct compress;
@@ -78,6 +82,10 @@ void write_jpeg(const char* path, int width, int height, int components, bool pr
   fclose(file);
 }
 
+void write_jpeg(const char* path, int width, int height, int components, bool progressive) {
+  write_jpeg(path, width, height, components, progressive, ramp(width, height, components));
+}
+
 // Makes the first frame header (SOF0 to SOF2) claim another size.
 void patch_size(const char* path, int width, int height) {
   std::vector<unsigned char> bytes = read_file(path);
@@ -90,6 +98,23 @@ void patch_size(const char* path, int width, int height) {
     }
   }
   fail(std::string("no frame header in ") + path);
+}
+
+// Repeats the last scan (from its start-of-scan marker up to the end-of-image marker) so that
+// it stands `copies` times in the file.
+void repeat_last_scan(const char* path, int copies) {
+  std::vector<unsigned char> bytes = read_file(path);
+  size_t last_scan = 0;
+  for (size_t k = 2; k + 1 < bytes.size(); ++k)
+    if (bytes[k] == 0xFF && bytes[k + 1] == 0xDA) last_scan = k;
+  const size_t end = bytes.size() - 2;
+  if (last_scan == 0 || bytes[end] != 0xFF || bytes[end + 1] != 0xD9)
+    fail(std::string("no last scan in ") + path);
+  const std::vector<unsigned char> scan(bytes.begin() + long(last_scan), bytes.begin() + long(end));
+  std::vector<unsigned char> out(bytes.begin(), bytes.begin() + long(end));
+  for (int i = 1; i < copies; ++i) out.insert(out.end(), scan.begin(), scan.end());
+  out.insert(out.end(), {0xFF, 0xD9});
+  write_file(path, out);
 }
 
 std::vector<unsigned char> noise(size_t count) {
@@ -121,6 +146,13 @@ int main(int argc, char** argv) {
   } else if (kind == "huge") {
     write_jpeg(out, 8, 8, 3, false);
     patch_size(out, 60000, 60000);
+  } else if (kind == "huge_progressive") {
+    const int side = argc > 3 ? atoi(argv[3]) : 8192;
+    write_jpeg(out, 8, 8, 3, true);
+    patch_size(out, side, side);
+  } else if (kind == "rescanned") {
+    write_jpeg(out, 1024, 1024, 3, true, std::vector<unsigned char>(1024 * 1024 * 3, 100));
+    repeat_last_scan(out, 3000);
   } else if (kind == "random") {
     write_file(out, noise(4096));
   } else if (kind == "empty") {

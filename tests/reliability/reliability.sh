@@ -126,7 +126,8 @@ case "$case_name" in
            >"$2/{}.out" 2>"$2/{}.err"; echo $? >"$2/{}.status"' sh "$render" "$work"
     for name in "${textures[@]}"; do
       [ "$(cat "$work/$name.status")" -eq 0 ] || fail "$name.jpg missing: status $(cat "$work/$name.status"): $(tail -n 3 "$work/$name.err")"
-      [ "$(cat "$work/$name.err")" = "can't open $name.jpg" ] ||
+      [ "$(cat "$work/$name.err")" = "can't open $name.jpg
+$name.jpg: No such file or directory" ] ||
         fail "$name.jpg missing: standard error was '$(cat "$work/$name.err")'"
       [ -s "$work/$name.png" ] || fail "$name.jpg missing: no contact sheet"
     done
@@ -177,12 +178,14 @@ npot        shown   -
 truncated   shown   Premature end of JPEG file
 cmyk        refused -
 huge        refused -
+huge_progressive refused decoding it takes 448 MiB, more than the 247 MiB left of the 256 MiB for all textures, not loaded
+rescanned   refused sidedude.jpg: more than 32 scans, not loaded
 random      fatal   Not a JPEG file
 empty       fatal   Empty input file
 TABLE
     # Not a regular file: a FIFO (opening it would block for ever) and a directory (libjpeg
     # would read it as an empty file) cannot be opened as texture files: the message of a
-    # missing file, drawn as missing, status 0.
+    # missing file and the reason, drawn as missing, status 0.
     for kind in fifo directory; do
       data="$work/data_$kind"
       texture_dir "$data"
@@ -190,7 +193,8 @@ TABLE
       if [ "$kind" = fifo ]; then mkfifo "$data/$variant_texture.jpg"; else mkdir "$data/$variant_texture.jpg"; fi
       render "$data" "$work/$kind.png" --at "$variant_time"
       [ "$status" -eq 0 ] || fail "$kind: status $status"
-      [ "$(cat "$work/err")" = "can't open $variant_texture.jpg" ] || fail "$kind: standard error '$(cat "$work/err")'"
+      [ "$(cat "$work/err")" = "can't open $variant_texture.jpg
+$variant_texture.jpg: not a regular file" ] || fail "$kind: standard error '$(cat "$work/err")'"
       cmp -s "$work/missing.png" "$work/$kind.png" || fail "$kind: not drawn as a missing texture"
       echo "$kind: can't open, status $status"
     done
@@ -205,6 +209,7 @@ TABLE
     "$tools/make_jpeg_variant" cmyk "$data/watenvi.jpg" || fail "cannot make the CMYK file"
     "$tools/make_jpeg_variant" random "$data/text1.jpg" || fail "cannot make the random file"
     expected="can't open red3envi.jpg
+red3envi.jpg: No such file or directory
 watenvi.jpg: only greyscale and RGB images are supported, not loaded
 Not a JPEG file: starts with 0x05 0x04"
     for run in $(seq 5); do
@@ -268,6 +273,48 @@ Not a JPEG file: starts with 0x05 0x04"
       [ -s "$work/err" ] || fail "no display, run $run: no message"
     done
     echo "no soundtrack, no display: $runs runs each, status 1 each time"
+    ;;
+  texture_budget)
+    # Every file a 662-byte header of an 8192 x 8192 progressive JPEG (which libjpeg would decode
+    # into a buffer of all its coefficients, 192 MiB, and the image, 256 MiB, each): every one
+    # refused before anything is allocated for it, in table order, and the frame is the frame
+    # with every file missing; status 0. Then every file a 2048 x 2048 progressive header
+    # (28 MiB each, of which 12 for the coefficients): the first nine fit the 256 MiB, the rest
+    # are refused, the same in three runs.
+    data="$work/data_none"
+    mkdir -p "$data"
+    render "$data" "$work/none.png" --at "$variant_time"
+    [ "$status" -eq 0 ] || fail "no texture files: status $status"
+    data="$work/data_bombs"
+    mkdir -p "$data"
+    expected=""
+    for name in "${textures[@]}"; do
+      "$tools/make_jpeg_variant" huge_progressive "$data/$name.jpg" || fail "cannot make $name.jpg"
+      expected+="$name.jpg: decoding it takes 448 MiB, more than the 256 MiB left of the 256 MiB for all textures, not loaded"$'\n'
+    done
+    render "$data" "$work/bombs.png" --at "$variant_time"
+    [ "$status" -eq 0 ] || fail "8192 x 8192 headers: status $status"
+    [ "$(cat "$work/err")" = "${expected%$'\n'}" ] || fail "8192 x 8192 headers: standard error '$(cat "$work/err")'"
+    cmp -s "$work/none.png" "$work/bombs.png" || fail "8192 x 8192 headers: not drawn as missing textures"
+    data="$work/data_2048"
+    mkdir -p "$data"
+    expected=""
+    k=0
+    for name in "${textures[@]}"; do
+      "$tools/make_jpeg_variant" huge_progressive "$data/$name.jpg" 2048 || fail "cannot make $name.jpg"
+      if [ "$k" -lt 9 ]; then
+        expected+="Corrupt JPEG data: premature end of data segment"$'\n'
+      else
+        expected+="$name.jpg: decoding it takes 28 MiB, more than the 4 MiB left of the 256 MiB for all textures, not loaded"$'\n'
+      fi
+      k=$((k + 1))
+    done
+    for run in 1 2 3; do
+      render "$data" "$work/2048.png" --at 1
+      [ "$status" -eq 0 ] || fail "2048 x 2048 headers, run $run: status $status"
+      [ "$(cat "$work/err")" = "${expected%$'\n'}" ] ||
+        fail "2048 x 2048 headers, run $run: standard error '$(cat "$work/err")'"
+    done
     ;;
   outside_jpeg)
     # A photograph that a Debian package ships (python-matplotlib-data), 512 x 600.
@@ -495,7 +542,8 @@ TABLE
       wait_demo 20
       [ "$status" -eq 0 ] || fail "descriptor(s) $closed closed: status $status after Escape"
       if [ "$closed" = 0 ] || [ "$closed" = 1 ]; then
-        [ "$(cat "$work/err")" = "can't open greetmap.jpg" ] ||
+        [ "$(cat "$work/err")" = "can't open greetmap.jpg
+greetmap.jpg: No such file or directory" ] ||
           fail "descriptor $closed closed: standard error '$(cat "$work/err")'"
       fi
       rm -f "$work/out" "$work/err"
