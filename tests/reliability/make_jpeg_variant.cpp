@@ -3,10 +3,9 @@
 // KIND: grey, cmyk, progressive, odd_width, npot (colour pictures written with libjpeg),
 //   huge (an 8x8 file whose frame header claims 60000x60000), huge_progressive (an 8x8
 //   progressive file whose header claims SIDE x SIDE, 8192 unless given: under a kilobyte that
-//   would decode to hundreds of megabytes), rescanned (a 1024x1024 progressive picture of one colour whose
-//   last scan, 12 bytes, is repeated 3000 times: 43 KB that take 3000 passes over the image),
-//   random (4 KiB of noise), empty (no bytes), truncated (SOURCE cut
-//   off half way).
+//   would decode to hundreds of megabytes), rescanned (a 1024x1024 progressive picture of one
+//   colour whose last scan, 12 bytes, is repeated 3000 times: 43 KB that take 3000 passes over the
+//   image), random (4 KiB of noise), empty (no bytes), truncated (SOURCE cut off half way).
 // The pictures are bright diagonal colour ramps, so a frame that shows one differs clearly
 // from a frame drawn with the texture missing.
 #include <cstdint>
