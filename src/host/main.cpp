@@ -14,6 +14,7 @@
 #include "host/music.h"
 #include "host/shader_cache.h"
 #include "host/startup.h"
+#include "host/thread_limit.h"
 #include "host/timeline.h"
 
 namespace {
@@ -34,7 +35,8 @@ void open_standard_descriptors() {
 // Enters data/, opens SDL video, has the soundtrack opened paused, then opens the window.
 void init_video() {
   if (chdir("data") != 0) {
-    // Assets are then looked for in the start directory.
+    // Assets are then looked for in the start directory; a soundtrack not found there says why.
+    set_asset_folder_error(errno);
   }
   keep_shader_cache_off_a_full_disk();
   // SDL would turn SIGINT and SIGTERM into quit events, which the loop drops (as it must drop
@@ -61,6 +63,9 @@ void init_video() {
              "no display to open a window on (only SDL's %s video driver)", driver);
   }
   init_music();
+  // The window loads the GL driver; beside its threads, start-up runs up to 4 decoding threads
+  // and 4 list threads.
+  fit_driver_threads_to_limit(8);
   SDL_Surface* screen = nullptr;
   if (video_ok) {
     if (fullscreen_flag) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -84,7 +85,34 @@ bool library_file_is_sound(const char* path) {
   return sound;
 }
 
+// Why the asset folder could not be entered (an errno), 0 when it was.
+int asset_folder_error;
+
+// The line after "could not open mp3" when the component returned no stream: why the file
+// cannot be opened, looked at as the component does (a regular file only, opened without
+// blocking), or that it opens but the component cannot stream it.
+void print_soundtrack_reason(const char* name) {
+  char reason[256];
+  struct stat status;
+  if (stat(name, &status) == 0 && !S_ISREG(status.st_mode)) {
+    snprintf(reason, sizeof reason, "not a regular file");
+  } else {
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    snprintf(reason, sizeof reason, "%s",
+             fd >= 0 ? "the sound library cannot stream it" : strerror(errno));
+    if (fd >= 0) close(fd);
+  }
+  if (asset_folder_error != 0)
+    fprintf(stderr, "%s: %s (cannot enter data: %s)\n", name, reason, strerror(asset_folder_error));
+  else
+    fprintf(stderr, "%s: %s\n", name, reason);
+}
+
 }  // namespace
+
+void set_asset_folder_error(int error) {
+  asset_folder_error = error;
+}
 
 void load_sound_component() {
   const char* path = "./libfmod-3.74.1.so";
@@ -108,6 +136,7 @@ void load_sound_component() {
 void init_music() {
   if (!sound.set_paused) {
     puts("could not open mp3");
+    fflush(stdout);  // first, also where both streams go to one file
     fprintf(stderr, "cannot load the sound library: %s\n", load_failure);
     exit(1);
   }
@@ -116,6 +145,8 @@ void init_music() {
   music_stream = sound.stream_open("lumatide.mp3", FSOUND_NORMAL | FSOUND_MPEGACCURATE, 0, 0);
   if (!music_stream) {
     puts("could not open mp3");
+    fflush(stdout);
+    print_soundtrack_reason("lumatide.mp3");
     exit(1);
   }
   music_channel = sound.stream_play_ex(FSOUND_FREE, music_stream, nullptr, false);

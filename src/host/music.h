@@ -8,8 +8,13 @@ extern int music_channel;
 // A failure is remembered: init_music then cannot open the soundtrack.
 void load_sound_component();
 
+// Remembers why the asset folder could not be entered (an errno), for the reason that follows
+// "could not open mp3".
+void set_asset_folder_error(int error);
+
 // Sets up the component, opens "lumatide.mp3" and starts it paused on music_channel.
-// Prints "could not open mp3" and ends the process with status 1 when the stream cannot be opened.
+// Prints "could not open mp3" and ends the process with status 1 when the stream cannot be opened;
+// a line on standard error then says why (the file, the folder or the component).
 void init_music();
 
 // Pauses (1) or resumes (0) a channel through the loaded component.

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -93,7 +95,13 @@ TEST(InitMusic, StreamThatDoesNotOpenEndsWithStatus1) {
 }
 
 // Every way the soundtrack can fail to open: the message on standard output, status 1.
-enum class Failure { kNoSoundtrack, kNotAnMp3, kNoComponent, kComponentLacksAnOperation };
+enum class Failure {
+  kNoSoundtrack,
+  kNotAnMp3,
+  kDirectory,
+  kNoComponent,
+  kComponentLacksAnOperation
+};
 
 struct FailureCase {
   const char* label;
@@ -107,6 +115,7 @@ std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
 const FailureCase kFailures[] = {
     {"NoSoundtrack", Failure::kNoSoundtrack},
     {"NotAnMp3", Failure::kNotAnMp3},
+    {"Directory", Failure::kDirectory},
     {"NoComponent", Failure::kNoComponent},
     {"ComponentLacksAnOperation", Failure::kComponentLacksAnOperation},
 };
@@ -118,6 +127,9 @@ TEST_P(FailureTest, PrintsCouldNotOpenMp3AndEndsWithStatus1) {
   const Failure failure = GetParam().failure;
   if (failure == Failure::kNotAnMp3) {
     write_file(data.file("lumatide.mp3"), make_wav(make_chirp(44100, 2, 4410)));
+  }
+  if (failure == Failure::kDirectory) {
+    ASSERT_EQ(mkdir(data.file("lumatide.mp3").c_str(), 0755), 0);
   }
   if (failure == Failure::kNoComponent || failure == Failure::kComponentLacksAnOperation) {
     write_file(data.file("lumatide.mp3"), encode_mp3(make_chirp(44100, 2, 4410), 128));
@@ -132,7 +144,7 @@ TEST_P(FailureTest, PrintsCouldNotOpenMp3AndEndsWithStatus1) {
   });
   EXPECT_EQ(result.status, 1) << result.err;
   EXPECT_EQ(result.out, "could not open mp3\n");
-  // A component that cannot be used also says why; a soundtrack that does not open, nothing.
+  // Standard error says why: the loader's reason, or what stands in the soundtrack's place.
   if (failure == Failure::kNoComponent) {
     EXPECT_EQ(result.err,
               "cannot load the sound library: ./libfmod-3.74.1.so: cannot open shared object "
@@ -140,9 +152,27 @@ TEST_P(FailureTest, PrintsCouldNotOpenMp3AndEndsWithStatus1) {
   } else if (failure == Failure::kComponentLacksAnOperation) {
     EXPECT_NE(result.err.find("undefined symbol: FSOUND_SetPaused"), std::string::npos)
         << result.err;
+  } else if (failure == Failure::kNoSoundtrack) {
+    EXPECT_EQ(result.err, "lumatide.mp3: No such file or directory\n");
+  } else if (failure == Failure::kDirectory) {
+    EXPECT_EQ(result.err, "lumatide.mp3: not a regular file\n");
   } else {
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, "lumatide.mp3: the sound library cannot stream it\n");
   }
+}
+
+// When the asset folder could not be entered, the reason says so too.
+TEST(FailureReason, NamesTheAssetFolderThatCouldNotBeEntered) {
+  TempDir data;
+  const ChildResult result = run_child([&] {
+    setenv("SDL_AUDIODRIVER", "lumatide-no-such-driver", 1);
+    set_asset_folder_error(ENOTDIR);
+    start_music(run_dir(), data.path);
+  });
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.out, "could not open mp3\n");
+  EXPECT_EQ(result.err,
+            "lumatide.mp3: No such file or directory (cannot enter data: Not a directory)\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FailureTest, testing::ValuesIn(kFailures),
