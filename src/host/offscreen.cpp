@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "host/shader_cache.h"
+#include "host/thread_limit.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ bool fail(const char* what) {
 bool offscreen_open(int width, int height) {
   if (context != EGL_NO_CONTEXT) return true;
   keep_shader_cache_off_a_full_disk();
+  // Beside the driver's: up to 4 decoding threads at start-up, up to 6 PNG encoders.
+  fit_driver_threads_to_limit(10);
   auto get_platform_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
       eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (get_platform_display == nullptr) return fail("no eglGetPlatformDisplayEXT");

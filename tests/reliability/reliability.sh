@@ -348,6 +348,11 @@ Not a JPEG file: starts with 0x05 0x04"
       wait_demo 30
       [ "$status" -eq 1 ] || fail "$kind soundtrack: status $status, not 1"
       [ "$(cat "$work/out")" = "could not open mp3" ] || fail "$kind soundtrack: output '$(cat "$work/out")'"
+      case $kind in
+        fifo | directory) reason="not a regular file" ;;
+        *) reason="the sound library cannot stream it" ;;
+      esac
+      [ "$(cat "$work/err")" = "lumatide.mp3: $reason" ] || fail "$kind soundtrack: standard error '$(cat "$work/err")'"
       if xdotool search --name '^lumatide$' >/dev/null 2>&1; then fail "$kind: a window was opened"; fi
     done
     # A soundtrack cut off half way plays what it holds; the demo runs on past its end.
@@ -463,6 +468,85 @@ TABLE
     [ "$status" -eq 0 ] || fail "status $status after Escape"
     [ -s "$work/out" ] && fail "output '$(cat "$work/out")'"
     [ -s "$work/err" ] && fail "standard error '$(cat "$work/err")'"
+    ;;
+  thread_limit)
+    # A user whose processes and threads are held to 16, then 8 (RLIMIT_NPROC, as `ulimit -u`
+    # sets it; root is not held to it, so the program runs as nobody): llvmpipe would start only
+    # some of its threads and wait for ever in the first frame. The program fits the driver's
+    # threads to what is left, so the demo plays (slower) and Escape ends it, status 0, nothing
+    # printed. The headless renderer under the same limit draws the frame it draws without one.
+    [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1 || {
+      echo "needs root and the user nobody: case not run"
+      exit 77
+    }
+    chmod 711 "$work"
+    start_xvfb
+    dir="$work/run"
+    program_dir "$dir"
+    render "$run_dir/data" "$work/unlimited.png" --at "$variant_time"
+    [ "$status" -eq 0 ] || fail "renderer without a limit: status $status"
+    mkdir -m 777 "$work/frames"
+    for limit in 16 8; do
+      SDL_AUDIODRIVER=dummy start_demo "$dir" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        prlimit --nproc="$limit" ./lumatide -w
+      find_window
+      sleep 2
+      expect_running "with at most $limit threads"
+      threads=$(ls "/proc/$demo_pid/task" | wc -l)
+      xdotool key --window "$window" Escape
+      wait_demo 30
+      [ "$status" -eq 0 ] || fail "at most $limit threads: status $status after Escape"
+      [ -s "$work/err" ] && fail "at most $limit threads: standard error '$(cat "$work/err")'"
+      window_gone
+      timeout -s KILL 300 setpriv --reuid=nobody --regid=nogroup --clear-groups prlimit --nproc="$limit" \
+        "$render" --quiet --data "$run_dir/data" --at "$variant_time" --out "$work/frames/$limit.png" \
+        </dev/null >"$work/out" 2>"$work/err"
+      status=$?
+      [ "$status" -eq 0 ] || fail "renderer with at most $limit threads: status $status"
+      cmp -s "$work/unlimited.png" "$work/frames/$limit.png" ||
+        fail "renderer with at most $limit threads: another frame"
+      echo "at most $limit threads: the demo ran on $threads threads, Escape ended it; the renderer's frame is the same"
+    done
+    ;;
+  reasons)
+    # A file that cannot be opened is named with the specified message, and the reason follows
+    # on the next line. Eight descriptors (ulimit -n 8): the textures that find none free say
+    # "can't open NAME", then "NAME: Too many open files"; the demo runs, Escape, status 0. An
+    # asset folder that cannot be entered (no permission; as nobody when run as root, whom
+    # permissions do not stop): "could not open mp3", status 1, and on standard error the
+    # soundtrack's reason with the folder's.
+    start_xvfb
+    dir="$work/run"
+    program_dir "$dir"
+    SDL_AUDIODRIVER=dummy start_demo "$dir" sh -c 'ulimit -n 8 && exec ./lumatide -w'
+    find_window
+    sleep 1
+    expect_running "with eight descriptors"
+    xdotool key --window "$window" Escape
+    wait_demo 30
+    [ "$status" -eq 0 ] || fail "eight descriptors: status $status after Escape"
+    lines=$(grep -c "^can't open " "$work/err")
+    [ "$lines" -gt 0 ] || fail "eight descriptors: no texture failed to open: '$(cat "$work/err")'"
+    [ "$(wc -l <"$work/err")" -eq $((2 * lines)) ] || fail "eight descriptors: standard error '$(cat "$work/err")'"
+    while read -r line; do
+      name=${line#can\'t open }
+      [ "$(grep -xF -A1 "$line" "$work/err" | tail -n 1)" = "$name: Too many open files" ] ||
+        fail "eight descriptors: no reason after '$line': '$(cat "$work/err")'"
+    done < <(grep "^can't open " "$work/err")
+    echo "eight descriptors: $lines textures could not be opened, each with its reason"
+    chmod 711 "$work"
+    chmod 000 "$dir/data"
+    if [ "$(id -u)" -eq 0 ]; then
+      SDL_AUDIODRIVER=dummy start_demo "$dir" setpriv --reuid=nobody --regid=nogroup --clear-groups ./lumatide -w
+    else
+      SDL_AUDIODRIVER=dummy start_demo "$dir" ./lumatide -w
+    fi
+    wait_demo 30
+    chmod 755 "$dir/data"
+    [ "$status" -eq 1 ] || fail "unreadable data folder: status $status, not 1"
+    [ "$(cat "$work/out")" = "could not open mp3" ] || fail "unreadable data folder: output '$(cat "$work/out")'"
+    [ "$(cat "$work/err")" = "lumatide.mp3: No such file or directory (cannot enter data: Permission denied)" ] ||
+      fail "unreadable data folder: standard error '$(cat "$work/err")'"
     ;;
   clock_steps)
     # The wall clock (not the monotonic one) steps back an hour, then forward 400 s (more than
