@@ -22,10 +22,12 @@
 // the frames from A up to B (a stretch of a scene, say before its fade); --sheet writes the frame
 // of each row with the largest white share outside the flash windows (the brightest one where
 // none is white) as a JPEG contact sheet.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "hazards.h"
 #include "host/frame_keep.h"
 #include "host/offscreen.h"
@@ -48,6 +51,7 @@ namespace {
 
 constexpr int width = screen_width, height = screen_height;
 constexpr size_t frame_bytes = size_t(width) * height * 3;
+constexpr long max_every = 1000000;
 
 // The flash calls of the scenes, in demo_time: a flash peaks where demo_time + shift is a whole
 // multiple of 1 / rate. White flashes, so frames up to 1/32 unit after a peak are set apart.
@@ -124,8 +128,36 @@ long nearest_frame(const Word& w, double from, double fps) {
 void usage() {
   fprintf(stderr,
           "usage: lumatide_exposure [--fps F] [--data DIR] [--from A] [--to B] [--every N]\n"
-          "         [--window A B]... [--sheet OUT.jpg] [--quiet]\n");
+          "         [--window A B]... [--sheet OUT.jpg] [--quiet]\n"
+          "  A, B          demo_time in patterns, 0 to 54.5, or seconds with an 's' suffix\n"
+          "                (0s to 376.4s); A not above B\n"
+          "  --fps F       frames a second, above 0 up to %g, or a fraction like 60000/1001\n"
+          "                (default 60)\n"
+          "  --every N     measure every Nth frame, 1 to %ld\n",
+          max_frame_rate, max_every);
   exit(2);
+}
+
+// Says what is wrong with the command line, then the usage; status 2.
+[[noreturn]] void refuse(const std::string& message) {
+  fprintf(stderr, "lumatide_exposure: %s\n", message.c_str());
+  usage();
+  exit(2);
+}
+
+// The option's value; what is wrong with it refused.
+template <class Parse>
+auto checked(const std::string& option, Parse parse) {
+  std::string why;
+  const auto value = parse(&why);
+  if (!why.empty()) refuse(option + ": " + why);
+  return value;
+}
+
+std::string shortest(double value) {
+  char text[32];
+  snprintf(text, sizeof text, "%g", value);
+  return text;
 }
 
 // Labelled quarter-size thumbnails of each row's worst frame, four across.
@@ -253,41 +285,74 @@ int main(int argc, char** argv) {
     rows.emplace_back();
     rows.back().name = row.name, rows.back().lower = row.lower, rows.back().upper = row.upper;
   }
+  // Every value is checked as the renderer checks its own: a wrong one gets the usage and
+  // status 2 before any work.
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&] {
-      if (i + 1 >= argc) usage();
+      if (i + 1 >= argc) refuse(arg + ": a value is missing");
       return argv[++i];
     };
-    if (arg == "--fps")
-      fps = atof(next());
-    else if (arg == "--data")
+    if (arg == "--fps") {
+      const char* text = next();
+      fps = checked(arg, [&](std::string* why) { return frame_rate_argument(text, why); });
+    } else if (arg == "--data") {
       data = next();
-    else if (arg == "--from")
-      from = atof(next());
-    else if (arg == "--to")
-      to = atof(next());
-    else if (arg == "--every")
-      every = std::max(1L, atol(next()));
-    else if (arg == "--window") {
+    } else if (arg == "--from" || arg == "--to") {
+      const char* text = next();
+      (arg == "--from" ? from : to) =
+          checked(arg, [&](std::string* why) { return time_argument(text, why); });
+    } else if (arg == "--every") {
+      const char* text = next();
+      every = checked(
+          arg, [&](std::string* why) { return whole_number_argument(text, 1, max_every, why); });
+    } else if (arg == "--window") {
+      double bounds[2];
+      for (double& bound : bounds) {
+        const char* text = next();
+        bound = checked(arg, [&](std::string* why) { return time_argument(text, why); });
+      }
+      if (bounds[0] > bounds[1])
+        refuse("--window: the stretch starts after its end (" + shortest(bounds[0]) + " > " +
+               shortest(bounds[1]) + ")");
       rows.emplace_back();
-      rows.back().lower = static_cast<float>(atof(next()));
-      rows.back().upper = static_cast<float>(atof(next()));
+      rows.back().lower = static_cast<float>(bounds[0]);
+      rows.back().upper = static_cast<float>(bounds[1]);
       char name[48];
       snprintf(name, sizeof name, "stretch %g-%g", rows.back().lower, rows.back().upper);
       rows.back().name = name;
-    } else if (arg == "--sheet")
+    } else if (arg == "--sheet") {
       sheet = next();
-    else if (arg == "--quiet")
+      if (sheet.empty()) refuse("--sheet: an empty file name");
+    } else if (arg == "--quiet") {
       quiet = true;
-    else
-      usage();
+    } else {
+      refuse("unknown argument '" + arg + "'");
+    }
   }
-  if (!(fps > 0) || !(to >= from)) usage();
+  if (from > to)
+    refuse("the range starts after its end (" + shortest(from) + " > " + shortest(to) + ")");
   char cwd[4096];
   if (!getcwd(cwd, sizeof cwd)) return 1;
   if (data[0] != '/') data = std::string(cwd) + "/" + data;
   if (!sheet.empty() && sheet[0] != '/') sheet = std::string(cwd) + "/" + sheet;
+  struct stat data_info;
+  const int data_error = stat(data.c_str(), &data_info) != 0      ? errno
+                         : !S_ISDIR(data_info.st_mode)            ? ENOTDIR
+                         : access(data.c_str(), R_OK | X_OK) != 0 ? errno
+                                                                  : 0;
+  if (data_error != 0) refuse("--data: " + data + ": " + strerror(data_error));
+  if (!sheet.empty()) {
+    // The sheet is written after the whole run: its folder is checked before it.
+    const size_t slash = sheet.find_last_of('/');
+    const std::string folder = slash == 0 ? "/" : sheet.substr(0, slash);
+    struct stat folder_info;
+    const int sheet_error = stat(folder.c_str(), &folder_info) != 0    ? errno
+                            : !S_ISDIR(folder_info.st_mode)            ? ENOTDIR
+                            : access(folder.c_str(), W_OK | X_OK) != 0 ? errno
+                                                                       : 0;
+    if (sheet_error != 0) refuse("--sheet: " + folder + ": " + strerror(sheet_error));
+  }
   if (!load_word_atlases(data)) {
     fprintf(stderr, "lumatide_exposure: cannot read the caption, title or greeting atlases\n");
     return 1;

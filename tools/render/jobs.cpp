@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "leftovers.h"
 #include "output.h"
 #include "png_out.h"
 #include "progress.h"
@@ -109,7 +111,16 @@ bool high_pipe(int ends[2]) {
   return false;
 }
 
-// Starts this program again as a worker with the capture's own arguments and --worker.
+// The environment variable that makes a process a worker: the number of the process that
+// started it. Not an argument, so that no command line can make a worker.
+constexpr char worker_variable[] = "LUMATIDE_RENDER_WORKER_OF";
+
+bool is_pipe(int fd) {
+  struct stat info;
+  return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// Starts this program again as a worker with the capture's own arguments.
 // ffmpeg_input is above the fixed descriptors too (start_ffmpeg's pipe, made first, is moved).
 bool start_worker(const CaptureJob& job, int ffmpeg_input, Worker* worker) {
   int to_worker[2], from_worker[2];
@@ -126,15 +137,19 @@ bool start_worker(const CaptureJob& job, int ffmpeg_input, Worker* worker) {
   if (ffmpeg_input >= 0) posix_spawn_file_actions_adddup2(&actions, ffmpeg_input, video_fd);
   std::vector<char*> argv;
   for (const std::string& arg : job.arguments) argv.push_back(const_cast<char*>(arg.c_str()));
-  static char worker_flag[] = "--worker";
-  argv.push_back(worker_flag);
   argv.push_back(nullptr);
+  std::string marker = std::string(worker_variable) + "=" + std::to_string(getpid());
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (strncmp(*e, worker_variable, sizeof worker_variable - 1) != 0) env.push_back(*e);
+  env.push_back(marker.data());
+  env.push_back(nullptr);
   // The program's own file by its name (so the workers show as lumatide_render).
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   self[length > 0 ? length : 0] = '\0';
   const int error = posix_spawn(&worker->pid, length > 0 ? self : "/proc/self/exe", &actions,
-                                nullptr, argv.data(), environ);
+                                nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(to_worker[0]);
   close(from_worker[1]);
@@ -144,6 +159,7 @@ bool start_worker(const CaptureJob& job, int ffmpeg_input, Worker* worker) {
     close(from_worker[0]);
     return false;
   }
+  hold_child(worker->pid, false);  // ended with the renderer, should it be ended early
   worker->commands = to_worker[1];
   worker->reports = from_worker[0];
   return true;
@@ -154,11 +170,21 @@ void stop_workers(std::vector<Worker>& workers) {
     if (worker.pid > 0) kill(worker.pid, SIGTERM);
 }
 
-bool wait_for(pid_t pid) {
+// Waits for a worker; empty when it ended well, otherwise how it ended.
+std::string wait_for(pid_t pid) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  pid_t got;
+  while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  release_child(pid);
+  if (got != pid) return std::string("could not be waited for: ") + strerror(errno);
+  if (WIFEXITED(status))
+    return WEXITSTATUS(status) == 0 ? ""
+                                    : "ended with status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status))
+    return "was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+           strsignal(WTERMSIG(status)) + ")";
+  return "ended";
 }
 
 // The worker's side: the parts it has been given, read by a thread of their own so that
@@ -173,7 +199,7 @@ bool no_more = false;
 
 void report(const std::string& line) {
   // Short lines on a pipe are written whole; a parent gone is the end of the worker.
-  if (!send_line(report_fd, line)) _exit(1);
+  if (!send_line(report_fd, line)) exit_without_leftovers(1);
 }
 
 void read_commands() {
@@ -195,7 +221,7 @@ void read_commands() {
   }
   // The parent has gone without saying "end": nothing more will be asked for.
   std::lock_guard<std::mutex> lock(mutex);
-  if (!no_more) _exit(1);
+  if (!no_more) exit_without_leftovers(1);
 }
 
 void written(long part) {
@@ -203,6 +229,14 @@ void written(long part) {
 }
 
 }  // namespace
+
+bool started_as_worker() {
+  const char* parent = getenv(worker_variable);
+  if (parent == nullptr) return false;
+  const bool worker = atol(parent) == long(getppid()) && is_pipe(command_fd) && is_pipe(report_fd);
+  unsetenv(worker_variable);  // nothing this process starts is a worker
+  return worker;
+}
 
 int available_cpus() {
   cpu_set_t set;
@@ -276,7 +310,14 @@ int capture_in_parallel(const CaptureJob& job) {
         --running;
         close(worker.reports);
         close(worker.commands);
-        if (!wait_for(worker.pid) && ok) {
+        const std::string how = wait_for(worker.pid);
+        // A worker killed could not remove the frame file it was writing.
+        if (!how.empty() && !job.video && !job.checksums)
+          remove_temporaries_of(job.out, worker.pid);
+        if (!how.empty() && ok) {
+          // The first to fail is the reason; the others are then stopped.
+          fprintf(stderr, "worker %d of %d (pid %d) %s\n", index[p] + 1, count, int(worker.pid),
+                  how.c_str());
           ok = false;
           stop_workers(workers);
         }
@@ -318,6 +359,9 @@ int capture_in_parallel(const CaptureJob& job) {
           if (writing < parts.size() && owner[writing] >= 0)
             send_line(workers[owner[writing]].commands, "allow " + std::to_string(writing));
         } else if (ok) {
+          // "failed": the worker has said why on standard error.
+          fprintf(stderr, "worker %d of %d (pid %d) failed\n", index[p] + 1, count,
+                  int(worker.pid));
           ok = false;
           stop_workers(workers);
         }
@@ -326,7 +370,8 @@ int capture_in_parallel(const CaptureJob& job) {
   }
   if (job.video) {
     const bool encoded = finish_ffmpeg(ffmpeg);
-    if (!settle_video_file(video_into, job.out, ok && encoded && frames_done == job.count))
+    if (!settle_video_file(video_into, job.out, ok && encoded && frames_done == job.count,
+                           !ok ? "a worker failed" : "ffmpeg failed"))
       return 1;
     fprintf(stderr, "%ld frames, %.3f s\n", frames_done, frames_done / job.fps);
     return 0;
@@ -336,8 +381,23 @@ int capture_in_parallel(const CaptureJob& job) {
     for (const std::string& line : sums) text += line;
     ok = write_whole_file(job.out, std::vector<unsigned char>(text.begin(), text.end()));
   }
-  fprintf(stderr, "%ld frames\n", frames_done);
-  return ok && frames_done == job.count ? 0 : 1;
+  if (ok && frames_done == job.count) {
+    fprintf(stderr, "%ld frames\n", frames_done);
+    return 0;
+  }
+  // What there is to show for it: the frame files that exist (a worker's report of a frame
+  // comes before its file is written); checksums are written only when all are there.
+  long written = 0;
+  if (!job.checksums) {
+    struct stat info;
+    for (long k = 0; k < job.count; ++k) {
+      char name[32];
+      snprintf(name, sizeof name, "/%06ld.png", k);
+      written += stat((job.out + name).c_str(), &info) == 0;
+    }
+  }
+  fprintf(stderr, "%ld of %ld frames written\n", written, job.count);
+  return 1;
 }
 
 int capture_worker(const WorkerJob& job) {

@@ -1,5 +1,6 @@
 // A capture in parallel processes: the range is cut into parts at frames that need little of
-// the run before them, and worker processes (this program again, with --worker) take the parts
+// the run before them, and worker processes (this program again, told so by its environment and
+// the pipes it is given, never by an argument) take the parts
 // in order, each replaying the run up to its part's start (replay/replay.h) and drawing the part
 // for real; a worker only goes forward. The parts that cannot be cut (the greetings' trails, the
 // depth warp's easing: hundreds of frames) are taken first, by one worker each, and held whole.
@@ -24,6 +25,10 @@ struct CaptureJob {
   VideoJob video_job;                  // with video
   std::vector<std::string> arguments;  // the command line, for the workers
 };
+
+// Whether this process is a worker started by capture_in_parallel (the environment names its
+// parent, and the command and report pipes are there).
+bool started_as_worker();
 
 // The CPUs this process may run on, and the machine's memory in bytes.
 int available_cpus();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "leftovers.h"
 #include "png_write.h"
 
 namespace {
@@ -89,28 +90,28 @@ bool is_device(const std::string& path) {
 bool write_whole_file(const std::string& path, const std::vector<unsigned char>& bytes) {
   // A device or a pipe is written into, never replaced.
   const bool device = is_device(path);
-  const std::string temporary = device ? path : temporary_name(path);
-  const int fd = device ? open(path.c_str(), O_WRONLY | O_CLOEXEC)
-                        : open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("cannot write", path, errno);
-  if (!write_all(fd, bytes.data(), bytes.size())) {
+  if (device) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return fail("cannot write", path, errno);
+    const bool written = write_all(fd, bytes.data(), bytes.size());
     const int error = errno;
-    close(fd);
-    if (!device) unlink(temporary.c_str());
-    return fail("cannot write", path, error);
+    if (close(fd) != 0 && written) return fail("cannot write", path, errno);
+    return written || fail("cannot write", path, error);
   }
-  if (close(fd) != 0) {
-    const int error = errno;
-    if (!device) unlink(temporary.c_str());
-    return fail("cannot write", path, error);
-  }
-  if (device) return true;
-  if (rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    unlink(temporary.c_str());
-    return fail("cannot write", path, error);
-  }
-  return true;
+  // The temporary file is removed should the process end before it is renamed into place.
+  const std::string temporary = temporary_name(path);
+  const int slot = hold_temporary(temporary);
+  if (slot == -2) return false;  // ending: no new file
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int error = errno;
+  bool ok = fd >= 0 && !ending();
+  if (ok && !write_all(fd, bytes.data(), bytes.size())) ok = false, error = errno;
+  if (fd >= 0 && close(fd) != 0 && ok) ok = false, error = errno;
+  if (ok && rename(temporary.c_str(), path.c_str()) != 0) ok = false, error = errno;
+  if (!ok && fd >= 0) unlink(temporary.c_str());
+  release_temporary(slot);
+  if (ok) return true;
+  return ending() ? false : fail("cannot write", path, error);  // ending: the signal says why
 }
 
 bool write_png_file(const std::string& path, int width, int height, const unsigned char* rgb,

@@ -29,11 +29,13 @@
 #include <thread>
 #include <vector>
 
+#include "arguments.h"
 #include "host/offscreen.h"
 #include "host/startup.h"
 #include "host/timeline.h"
 #include "jobs.h"
 #include "label.h"
+#include "leftovers.h"
 #include "output.h"
 #include "png_out.h"
 #include "progress.h"
@@ -42,7 +44,6 @@
 
 namespace {
 
-constexpr double max_fps = 1000;
 constexpr long max_sheet_frames = 1024;
 constexpr int max_threads = 64;
 constexpr int max_jobs = 64;
@@ -74,7 +75,7 @@ void usage() {
           "                  and a 64-bit FNV-1a of its RGB pixels, top row first\n"
           "  --dry-run       with --video: print the frame count and the ffmpeg command only\n"
           "  --quiet         no progress bar\n",
-          max_sheet_frames, max_fps, max_jobs, max_threads);
+          max_sheet_frames, max_frame_rate, max_jobs, max_threads);
   exit(2);
 }
 
@@ -84,54 +85,26 @@ void usage() {
   exit(2);
 }
 
-// A whole number from lowest to highest, nothing else in the text.
+// The option's value, or the option, what is wrong and the usage, status 2.
 long parse_count(const char* option, const char* text, long lowest, long highest) {
-  char* end = nullptr;
-  errno = 0;
-  const long value = strtol(text, &end, 10);
-  if (end == text || *end != '\0' || errno != 0 || value < lowest || value > highest)
-    refuse(std::string(option) + ": '" + text + "' is not a whole number from " +
-           std::to_string(lowest) + " to " + std::to_string(highest));
+  std::string why;
+  const long value = whole_number_argument(text, lowest, highest, &why);
+  if (!why.empty()) refuse(std::string(option) + ": " + why);
   return value;
 }
 
-// A finite number, all of the text; false when it is not.
-bool parse_number(const char* text, double* value, char* suffix) {
-  char* end = nullptr;
-  *value = strtod(text, &end);
-  if (end == text || !std::isfinite(*value)) return false;
-  *suffix = *end;
-  return *end == '\0' || (end[1] == '\0');
-}
-
-// A demo_time in patterns from 0 to the end of the timeline, or seconds with an "s" suffix.
 double parse_time(const char* option, const char* text) {
-  double value = 0;
-  char suffix = 0;
-  if (!parse_number(text, &value, &suffix) || (suffix != '\0' && suffix != 's'))
-    refuse(std::string(option) + ": '" + text + "' is not a time");
-  if (suffix == 's') value *= patterns_per_second;
-  if (!(value >= 0) || static_cast<float>(value) > timeline_end)
-    refuse(std::string(option) + ": '" + text + "' is outside the timeline (0 to 54.5 patterns, " +
-           "0s to 376.4s)");
+  std::string why;
+  const double value = time_argument(text, &why);
+  if (!why.empty()) refuse(std::string(option) + ": " + why);
   return value;
 }
 
-// Frames a second: a number or a fraction of two, above 0 and at most max_fps.
 double parse_fps(const char* text) {
-  const std::string whole = text;
-  const size_t slash = whole.find('/');
-  double top = 0, bottom = 1;
-  char suffix = 0;
-  bool ok = parse_number(whole.substr(0, slash).c_str(), &top, &suffix) && suffix == '\0';
-  if (ok && slash != std::string::npos)
-    ok = parse_number(whole.substr(slash + 1).c_str(), &bottom, &suffix) && suffix == '\0' &&
-         bottom > 0;
-  const double fps = ok ? top / bottom : 0;
-  if (!ok || !(fps > 0) || fps > max_fps)
-    refuse(std::string("--fps: '") + text + "' is not a frame rate above 0 and up to " +
-           std::to_string(int(max_fps)));
-  return fps;
+  std::string why;
+  const double value = frame_rate_argument(text, &why);
+  if (!why.empty()) refuse("--fps: " + why);
+  return value;
 }
 
 std::string shortest(double value) {
@@ -257,6 +230,9 @@ int make_frames(long first, long count, const std::string& out, int threads, int
 int main(int argc, char** argv) {
   // Past a file size limit a write fails (and is reported) instead of ending the process.
   signal(SIGXFSZ, SIG_IGN);
+  // Ctrl+C, kill or a closed terminal leave no temporary file and no ffmpeg behind.
+  remove_leftovers_on_signals();
+  const bool worker = started_as_worker();
 
   std::string fps_text = "60";
   double fps = 60;
@@ -269,7 +245,7 @@ int main(int argc, char** argv) {
   long count = 0;
   int png_level = 1;
   int jobs = 0, threads = 0;
-  bool dry_run = false, keep = true, full_history = false, checksums = false, worker = false;
+  bool dry_run = false, keep = true, full_history = false, checksums = false;
   auto set_mode = [&](decltype(mode) chosen) {
     if (mode != none) refuse("give one of --at, --sheet, --frames and --video");
     mode = chosen;
@@ -323,8 +299,6 @@ int main(int argc, char** argv) {
       full_history = true;
     } else if (arg == "--checksums") {
       checksums = true;
-    } else if (arg == "--worker") {
-      worker = true;
     } else {
       refuse("unknown argument '" + arg + "'");
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "host/timeline.h"
+#include "leftovers.h"
 #include "output.h"
 #include "progress.h"
 #include "replay/replay.h"
@@ -118,8 +120,14 @@ std::vector<std::string> ffmpeg_command(const VideoJob& job, bool with_audio,
 }
 
 bool soundtrack_readable(const VideoJob& job) {
-  if (access(job.soundtrack.c_str(), R_OK) == 0) return true;
-  fprintf(stderr, "no soundtrack at %s: video without audio\n", job.soundtrack.c_str());
+  // ffmpeg would wait for ever for a FIFO's writer, and read a device without end.
+  struct stat info;
+  const char* why = stat(job.soundtrack.c_str(), &info) != 0    ? strerror(errno)
+                    : !S_ISREG(info.st_mode)                    ? "not a regular file"
+                    : access(job.soundtrack.c_str(), R_OK) != 0 ? strerror(errno)
+                                                                : nullptr;
+  if (why == nullptr) return true;
+  fprintf(stderr, "no soundtrack at %s (%s): video without audio\n", job.soundtrack.c_str(), why);
   return false;
 }
 
@@ -147,15 +155,18 @@ pid_t start_ffmpeg(const std::vector<std::string>& args, int* input) {
     return -1;
   }
   signal(SIGPIPE, SIG_IGN);  // a failed ffmpeg shows as a failed write
+  hold_child(child, true);   // killed should the renderer be ended early
   *input = ends[1];
   return child;
 }
 
 bool finish_ffmpeg(pid_t child) {
   int status = 0;
-  while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  pid_t got;
+  while ((got = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+  }
+  release_child(child);
+  return got == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void video_out_start(int fd, int buffers, void (*written)(long part)) {
@@ -216,22 +227,30 @@ bool video_out_finish() {
   return !write_failed;
 }
 
+// The temporary video file, removed should the renderer be ended before it is settled.
+int held_video = -1;
+
 std::string video_file_for(const std::string& out) {
-  return is_device(out) ? out : temporary_name(out);
+  if (is_device(out)) return out;
+  const std::string into = temporary_name(out);
+  held_video = hold_temporary(into);
+  return into;
 }
 
-bool settle_video_file(const std::string& into, const std::string& out, bool complete) {
+bool settle_video_file(const std::string& into, const std::string& out, bool complete,
+                       const char* why) {
+  bool settled = complete;
   if (!complete) {
     if (into != out) unlink(into.c_str());
-    fprintf(stderr, "ffmpeg failed: no video written to %s\n", out.c_str());
-    return false;
-  }
-  if (into != out && rename(into.c_str(), out.c_str()) != 0) {
+    fprintf(stderr, "%s: no video written to %s\n", why, out.c_str());
+  } else if (into != out && rename(into.c_str(), out.c_str()) != 0) {
     fprintf(stderr, "cannot write %s: %s\n", out.c_str(), strerror(errno));
     unlink(into.c_str());
-    return false;
+    settled = false;
   }
-  return true;
+  release_temporary(held_video);
+  held_video = -1;
+  return settled;
 }
 
 void print_video_plan(const VideoJob& job) {
@@ -266,7 +285,9 @@ int make_video(const VideoJob& job, bool keep_frames, bool every_earlier_frame, 
   const bool written = video_out_finish();
   close(input);
   const bool encoded = finish_ffmpeg(child);
-  if (!settle_video_file(into, job.out, written && encoded && drawn == job.frames)) return 1;
+  if (!settle_video_file(into, job.out, written && encoded && drawn == job.frames,
+                         !written || !encoded ? "ffmpeg failed" : "a frame could not be drawn"))
+    return 1;
   fprintf(stderr, "%ld frames, %.3f s\n", drawn, drawn / job.fps);
   return 0;
 }

@@ -18,13 +18,16 @@ struct VideoJob {
 // The ffmpeg command that encodes `job` into `into` (a temporary name beside job.out).
 std::vector<std::string> ffmpeg_command(const VideoJob& job, bool with_audio,
                                         const std::string& into);
-// Whether the soundtrack can be muxed (says so on standard error when it cannot).
+// Whether the soundtrack can be muxed: a regular file that can be read (says why on standard
+// error when it cannot).
 bool soundtrack_readable(const VideoJob& job);
 
-// The file ffmpeg writes for `out`: a temporary name beside it (a device: itself); then
-// settle_video_file renames it over `out` when complete, or removes it, saying why.
+// The file ffmpeg writes for `out`: a temporary name beside it (a device: itself), removed
+// should the renderer be ended early; then settle_video_file renames it over `out` when
+// complete, or removes it, saying `why` ("ffmpeg failed").
 std::string video_file_for(const std::string& out);
-bool settle_video_file(const std::string& into, const std::string& out, bool complete);
+bool settle_video_file(const std::string& into, const std::string& out, bool complete,
+                       const char* why);
 
 // Starts ffmpeg with a pipe to its standard input: its pid and the pipe's write end (close-on-
 // exec; -1 on failure, with the reason printed).

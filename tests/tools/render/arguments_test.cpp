@@ -52,6 +52,9 @@ const RefusedCase refused_cases[] = {
     {"no_out", "--at 5", "--out"},
     {"from_without_video", "--at 5 --from 1 --out OUT", "--video"},
     {"unknown_argument", "--at 5 --colour red --out OUT", "--colour"},
+    // How the renderer starts its workers is not part of its command line.
+    {"worker_flag", "--worker --at 5 --out OUT", "unknown argument '--worker'"},
+    {"worker_flag_with_frames", "--frames 1 2 --worker --out OUT", "unknown argument '--worker'"},
 };
 
 class Refused : public ::testing::TestWithParam<RefusedCase> {};
@@ -170,6 +173,20 @@ INSTANTIATE_TEST_SUITE_P(Outputs, WriteFailure, ::testing::ValuesIn(write_cases)
                          [](const ::testing::TestParamInfo<WriteCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The environment that marks a worker, set by hand, does not make one: the process's parent is
+// not the renderer that would have started it, and it has no command pipe. The frame is drawn.
+TEST(WorkerEnvironment, SetByHandMakesNoWorker) {
+  if (access(renderer().c_str(), X_OK) != 0) GTEST_SKIP() << "no " << renderer();
+  const std::string dir = fresh_dir("worker_environment");
+  std::string output;
+  EXPECT_EQ(run("LUMATIDE_RENDER_WORKER_OF=$$ " + renderer() + " --quiet --at 5 --out " + dir +
+                    "/frame.png 2>&1",
+                &output),
+            0)
+      << output;
+  EXPECT_FALSE(read_file(dir + "/frame.png").empty());
+}
 
 // A device is written into, not replaced: the full disk of /dev/full is reported.
 TEST(WriteFailureOnADevice, FullDeviceIsReported) {
