@@ -634,6 +634,28 @@ greetmap.jpg: No such file or directory" ] ||
       window_gone
     done
     ;;
+  escape_left_down)
+    # The harness's own guard (tests/support/x_session.sh): an Escape whose press reached a run
+    # but whose release did not reach the server (xdotool sends it to the closed window) must
+    # not end the next run. The press is sent alone here, as that race leaves it.
+    start_xvfb
+    dir="$work/run"
+    program_dir "$dir"
+    SDL_AUDIODRIVER=dummy start_demo "$dir" ./lumatide -w
+    find_window
+    sleep 1
+    xdotool keydown --window "$window" Escape
+    wait_demo 20
+    [ "$status" -eq 0 ] || fail "first run: status $status after Escape"
+    window_gone
+    SDL_AUDIODRIVER=dummy start_demo "$dir" ./lumatide -w
+    find_window
+    sleep 2
+    expect_running "after the earlier run's Escape was left down"
+    xdotool key --window "$window" Escape
+    wait_demo 20
+    [ "$status" -eq 0 ] || fail "second run: status $status after Escape"
+    ;;
   shader_cache_full_disk)
     # The driver's shader cache on a full filesystem (a 1 MiB tmpfs filled up, mounted in a
     # private mount namespace): Mesa would die of SIGBUS writing its cache index. The demo turns

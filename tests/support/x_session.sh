@@ -4,10 +4,11 @@
 # Starts Xvfb on a free display number and exports DISPLAY; xvfb_pid names it for clean-up.
 # $1 is the screen (default 1024x768x24). -noreset: by default the server resets when its last
 # client leaves, and a client connecting during that reset can fail to connect: a run started
-# just after an earlier one ended would find no display.
+# just after an earlier one ended would find no display. -r: no key repeat, so that a key left
+# down by one run (see wait_demo) is never repeated into the next run's window.
 start_xvfb() {
   : >"$work/display"
-  Xvfb -displayfd 7 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 7>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 7 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset -r 7>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break
@@ -33,12 +34,18 @@ start_demo() {
 }
 
 # Waits up to $1 seconds for the program to end and sets status; kills it and fails after that.
+# Then releases Escape in the X server: `xdotool key --window W Escape` sends the press through
+# XTEST while W has the focus, but the release, should the program have closed W in between
+# (it ends one frame after the press, and xdotool may be kept waiting on a loaded machine), as
+# an event sent to the closed window, which leaves the key down in the server. Repeated, that
+# press ended the next run a moment after its window opened, with status 0.
 wait_demo() {
   for _ in $(seq $(($1 * 10))); do
     if ! kill -0 "$demo_pid" 2>/dev/null; then
       wait "$demo_pid"
       status=$?
       demo_pid=""
+      [ -n "${DISPLAY:-}" ] && xdotool keyup Escape >/dev/null 2>&1
       return 0
     fi
     sleep 0.1
