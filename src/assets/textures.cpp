@@ -115,7 +115,7 @@ void watch_scans(j_common_ptr info) {
 }
 
 // Decoding memory for all the file textures together: the decoded images (the 28 files of the
-// demo take 16 MiB) and, for a file of several scans, libjpeg's buffer of the whole image's
+// demo take 15 MiB) and, for a file of several scans, libjpeg's buffer of the whole image's
 // coefficients. A file whose header asks for more than is left is refused before anything is
 // allocated for it.
 constexpr size_t decode_budget = size_t(256) << 20;

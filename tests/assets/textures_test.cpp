@@ -485,28 +485,27 @@ TEST_F(TextureSet, MissingGreetmapIsReportedAndTheRestLoad) {
   EXPECT_EQ(width, 128);
 }
 
-// The 28 files share one decoding budget, taken in table order whichever thread decodes which
+// The files share one decoding budget, taken in table order whichever thread decodes which
 // file: with every file a header claiming a 2048 x 2048 progressive image (16 MiB of RGBA and
 // 24 MiB of coefficients each), the first six fit in the 256 MiB and each file after them is
 // refused, from the seventh on, which has 16 MiB left.
 TEST_F(TextureSet, DecodingBudgetIsTakenInTableOrder) {
-  for (int k = 0; k < 28; ++k) {
-    const std::string path = dir.file(texture_set[k].file);
+  for (int k = 0; k < file_count; ++k) {
+    const std::string path = dir.file(texture_files[k].file);
     write_progressive_jpeg(path, 8, 8, solid_rgb(8, 8, 40, 120, 200));
     patch_jpeg_size(path, 2048, 2048);
   }
   std::string expected;
-  for (int k = 0; k < 28; ++k)
+  for (int k = 0; k < file_count; ++k)
     expected += k < 6 ? std::string("Corrupt JPEG data: premature end of data segment\n")
-                      : std::string(texture_set[k].file) +
-                            ": decoding it takes 40 MiB, more than the " +
-                            "16 MiB left of the 256 MiB for all textures, "
-                            "not loaded\n";
+                      : std::string(texture_files[k].file) +
+                            ": decoding it takes 40 MiB, more than the 16 MiB left of the 256 MiB "
+                            "for all textures, not loaded\n";
   EXPECT_EQ(load_in_fixture_dir(), expected);
-  for (int k = 0; k < 28; ++k) {
-    SCOPED_TRACE(texture_set[k].file);
-    EXPECT_NE(*texture_set[k].name, 0u);
-    EXPECT_EQ(bool(glIsTexture(*texture_set[k].name)), k < 6);
+  for (int k = 0; k < file_count; ++k) {
+    SCOPED_TRACE(texture_files[k].file);
+    EXPECT_NE(texture_names[k], 0u);
+    EXPECT_EQ(bool(glIsTexture(texture_names[k])), k < 6);
   }
 }
 
