@@ -103,7 +103,7 @@ fi
 # any report changes the renderer's status (23 for ASan and LSan, an abort for UBSan), which
 # the cases check.
 echo "== texture cases through the sanitizer build"
-for case in texture_variants outside_jpeg textures_missing_each; do
+for case in texture_variants texture_budget outside_jpeg textures_missing_each; do
   if LUMATIDE_RENDER="$asan_build/run/lumatide_render" \
     ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:exitcode=23" \
     LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \

@@ -154,8 +154,9 @@ struct DecodeJob {
   Decoded result;
   std::atomic<bool> done;
   // Bytes of the decoding budget the file took once its header was read (0 when refused or
-  // not decodable), -1 while not known. A file takes from what its predecessors in the table
-  // left, so which files fit never depends on the order in which they are decoded.
+  // not decodable by then), -1 while not known. A file takes from what its predecessors in the
+  // table left, so which files fit never depends on the order in which they are decoded; one
+  // refused later (past the scan limit) keeps what it took.
   std::atomic<long long> claim{-1};
 };
 DecodeJob decode_jobs[texture_files.size()];
