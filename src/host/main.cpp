@@ -94,8 +94,14 @@ int main(int argc, char** argv) {
   init_video();
   set_default_projection(640, 480);
   build_assets();
-  start_clock();
+  // The music starts, and the clock's origin is the moment its first sample is heard.
   set_music_paused(music_channel, 0);
+  timespec heard;
+  if (music_heard_origin(&heard)) {
+    start_clock_at(heard);
+  } else {
+    start_clock();
+  }
 
   bool quit_requested = false;
   SDL_Event event;

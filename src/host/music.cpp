@@ -32,6 +32,10 @@ struct SoundOperations {
 };
 SoundOperations sound;
 
+// The component's report of when a frame is heard; null for a component without it, which
+// plays as one with the listed operations does.
+decltype(&lumatide_fsound_heard_at) heard_at;
+
 // The soundtrack's stream, kept for the life of the process.
 FSOUND_STREAM* music_stream;
 
@@ -130,6 +134,7 @@ void load_sound_component() {
       resolve(library, "FSOUND_Stream_PlayEx", &found.stream_play_ex) &&
       resolve(library, "FSOUND_SetPaused", &found.set_paused)) {
     sound = found;
+    heard_at = reinterpret_cast<decltype(heard_at)>(dlsym(library, "lumatide_fsound_heard_at"));
   }
 }
 
@@ -158,4 +163,12 @@ void init_music() {
 
 void set_music_paused(int channel, int paused) {
   if (sound.set_paused) sound.set_paused(channel, paused != 0);
+}
+
+bool music_heard_origin(timespec* origin) {
+  const long long at = heard_at && music_channel >= 0 ? heard_at(music_channel, 0) : -1;
+  if (at < 0) return false;
+  origin->tv_sec = time_t(at / 1'000'000'000);
+  origin->tv_nsec = long(at % 1'000'000'000);
+  return true;
 }

@@ -1,5 +1,6 @@
 // Soundtrack playback through the sound component, a shared library loaded at run time.
 #pragma once
+#include <time.h>
 
 // Sound channel of the soundtrack; -1 until init_music has started it.
 extern int music_channel;
@@ -19,3 +20,8 @@ void init_music();
 
 // Pauses (1) or resumes (0) a channel through the loaded component.
 void set_music_paused(int channel, int paused);
+
+// The moment (CLOCK_MONOTONIC) at which the soundtrack's first sample is heard, as the component
+// reports it once the music is un-paused. False when it cannot tell (no channel, or a component
+// without the report): the caller then takes the moment of the un-pause.
+bool music_heard_origin(timespec* origin);

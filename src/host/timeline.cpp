@@ -40,15 +40,19 @@ constexpr TimelineRow timeline[] = {
 
 timeval clock_origin;  // written once by start_clock
 
+timeval as_timeval(const timespec& at) {
+  timeval t;
+  t.tv_sec = at.tv_sec;
+  t.tv_usec = static_cast<suseconds_t>(at.tv_nsec / 1000);
+  return t;
+}
+
 // The monotonic clock in seconds and microseconds: it never steps when the system clock is set,
 // so the picture keeps pace with the music whatever happens to the wall clock.
 timeval clock_now() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  timeval t;
-  t.tv_sec = now.tv_sec;
-  t.tv_usec = static_cast<suseconds_t>(now.tv_nsec / 1000);
-  return t;
+  return as_timeval(now);
 }
 
 }  // namespace
@@ -81,6 +85,10 @@ float demo_time_between(const timeval& origin, const timeval& now) {
 
 void start_clock() {
   clock_origin = clock_now();
+}
+
+void start_clock_at(const timespec& origin) {
+  clock_origin = as_timeval(origin);
 }
 
 const char* gl_error_name(unsigned int code) {

@@ -40,8 +40,10 @@ int timeline_lookup(float demo_time, SceneCall calls[2]);
 // demo_time in patterns (16 beats at 139 BPM) from origin to now.
 float demo_time_between(const timeval& origin, const timeval& now);
 
-// Takes the clock's origin from the monotonic clock.
+// Takes the clock's origin from the monotonic clock: now, or the moment given (a reading of the
+// same clock, in the past or the future).
 void start_clock();
+void start_clock_at(const timespec& origin);
 
 // Reads the clock and draws one frame into the back buffer; returns its demo_time. Ends the
 // process with status 0 once demo_time is above 54.5.

@@ -3,6 +3,12 @@
 //
 // Without a sound device every operation still works: streams open and play silently, consumed
 // at real-time pace. Streams are never freed; process exit releases them.
+//
+// A playing channel is heard in step with the monotonic clock (CLOCK_MONOTONIC): from the moment
+// its first frame after an un-pause is heard, each later frame of its stream is heard 1/mixrate s
+// after the one before, by that clock, through stops of the process, stalls and underruns of the
+// device and a device whose own rate differs. The lumatide_fsound_* operations, this
+// component's own, tell where the channel is heard.
 #pragma once
 
 // Channel argument of FSOUND_Stream_PlayEx: take any free channel.
@@ -52,5 +58,18 @@ FSOUND_STREAM* FSOUND_Stream_Open(const char* name, unsigned int mode, int offse
 int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream, FSOUND_DSPUNIT* dsp, bool startpaused);
 
 // Pauses or resumes a playing channel. False, and nothing changes, for any other channel.
+// Resuming makes the channel's next frame heard as soon as the output can: a moment that
+// lumatide_fsound_heard_at gives at once.
 bool FSOUND_SetPaused(int channel, bool paused);
+
+// The moment (CLOCK_MONOTONIC, nanoseconds) at which frame `frame` of the stream playing on
+// channel is heard, in the past or the future: lumatide_fsound_heard_at(channel, 0) right after
+// un-pausing a stream started paused is when its first sample is heard. -1 when the channel is
+// paused (a held start included) or plays nothing.
+long long lumatide_fsound_heard_at(int channel, long long frame);
+
+// The frame of the channel's stream heard now (before the moment its next frame after an
+// un-pause is heard: that frame; while paused: the frame it resumes from). -1 when the channel
+// plays nothing.
+long long lumatide_fsound_heard_position(int channel);
 }

@@ -1,17 +1,35 @@
-// The mixer of the sound component: channels, the mix of every playing channel, and the two
-// ways it is paced, SDL's audio output or a thread of its own in real time.
+// The mixer of the sound component: channels, the mix of every playing channel, the two ways
+// it is paced (SDL's audio output or a thread of its own in real time), and where each playing
+// channel is heard.
 //
-// One mixer, `render_mix`, advances every playing channel by a block of frames. With a sound
-// device it runs in SDL's audio callback (a buffer of at most 25 ms); without one a detached
-// pacing thread runs it against the monotonic clock, so streams are consumed at real-time pace
-// and the output is discarded. Streams decode inside the mixer, a block at a time.
+// One mixer, `mix_block`, advances every playing channel by a block of frames whose first frame
+// is heard at a known moment of the monotonic clock. With a sound device it runs in SDL's audio
+// callback (a buffer of at most 25 ms), which knows that moment: the callback's time plus what
+// is queued in the device before the block. Without one, or while the device has stopped taking
+// samples, a detached pacing thread runs it against the monotonic clock, so streams are consumed
+// at real-time pace and the output is discarded. Streams decode inside the mixer, a block at a
+// time.
+//
+// A playing channel is tied to the clock: the frame it played when it was un-paused is heard at
+// a moment fixed then (anchor_ns), and each later frame 1/mix_rate s after the one before, by
+// the clock, whatever happens to the output. Each block compares the frame the channel is about
+// to play with the one due at the block's moment. Frames whose time has passed (a stop of the
+// process, a stall or an underrun of the device) are skipped: decoded and dropped, as the pacer
+// does. A device that plays slower or faster than the clock makes the difference grow slowly;
+// past a few milliseconds it is taken back by dropping or repeating single frames, each where
+// the music changes least, no more than one in 64.
+//
+// SDL's device is opened on a thread of its own and waited for a bounded time, so an output that
+// cannot be opened at once (a sound server that never answers, a FIFO nobody reads) leaves the
+// component playing without a device instead of holding the caller.
 //
 // All state sits in fixed static arrays of plain data guarded by one mutex: nothing has a
-// destructor and the pacing thread is detached, never joined. At exit() the device is closed
-// first (close_device_at_exit), so exit() is safe at any moment of playback.
+// destructor and the threads are detached, never joined. At exit() the device is closed first
+// (close_device_at_exit), so exit() is safe at any moment of playback.
 //
-// This file implements FSOUND_SetDriver, FSOUND_Init, FSOUND_Close, FSOUND_Stream_PlayEx and
-// FSOUND_SetPaused of fsound.h, and the probe of fsound_probe.h; others call nothing else here.
+// This file implements FSOUND_SetDriver, FSOUND_Init, FSOUND_Close, FSOUND_Stream_PlayEx,
+// FSOUND_SetPaused and the lumatide_fsound_* operations of fsound.h, and the probe of
+// fsound_probe.h; others call nothing else here.
 #include <SDL.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -24,8 +42,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
+#include "host/fsound/fifo_output.h"
 #include "host/fsound/fsound.h"
 #include "host/fsound/fsound_probe.h"
 #include "host/fsound/output_probe.h"
@@ -36,9 +56,25 @@ namespace {
 constexpr int kMaxChannels = 32;
 constexpr int kBlockFrames = 4096;            // largest block the mixer renders at once
 constexpr double kDeviceLatency = 0.025;      // upper bound of the device buffer, seconds
-constexpr int64_t kPaceTickNs = 5'000'000;    // pacing thread period without a device
+constexpr int64_t kPaceTickNs = 5'000'000;    // pacing thread period
 constexpr int64_t kHoldCpuNs = 20'000'000;    // caller CPU time that ends a held start
 constexpr int64_t kHoldLookNs = 500'000'000;  // interval between looks at a held start's caller
+constexpr int64_t kOpenWaitNs = 400'000'000;  // longest wait for SDL to open the device
+constexpr int64_t kFirstCallbackWaitNs = 100'000'000;  // longest wait for its first callback
+constexpr int64_t kAsleepNs = 50'000'000;    // a pacing tick this late: the process was stopped
+constexpr int64_t kStallNs = 150'000'000;    // a device silent this long has stopped taking
+constexpr int64_t kFifoWaitNs = 10'000'000;  // past its period: SDL waits on a full FIFO
+constexpr double kPaceRise = 0.02;           // device_heard_ns: how fast a late pace is followed
+
+// Placement of a channel against the clock, in milliseconds of music: ahead or behind by more
+// than kJumpMs is put right at once, by more than kDriftStartMs taken back by single frames
+// until within kDriftEndMs. The difference is smoothed over a few blocks (kLeadSmoothing).
+constexpr double kJumpMs = 10.0;
+constexpr double kDriftStartMs = 3.0;
+constexpr double kDriftEndMs = 0.5;
+constexpr double kLeadSmoothing = 0.25;
+constexpr double kStartToleranceMs = 1.5;  // a start this close to its moment is not moved
+constexpr int kFramesPerAdjustment = 64;   // at most one frame dropped or repeated in so many
 
 struct Channel {
   FSOUND_STREAM* stream;  // null: the channel is free
@@ -52,25 +88,53 @@ struct Channel {
   int64_t looked_ns;       // monotonic time of the last look at its state
   bool caller_was_asleep;  // it was asleep at that look
   long long frames_played;
+  // Where a playing channel is heard: its frame anchor_frame at anchor_ns (monotonic clock).
+  int64_t anchor_ns;
+  long long anchor_frame;
+  bool starting;  // not yet played since it was anchored: it starts exactly on time
+  double lead;    // smoothed frames played beyond those due (negative: behind)
+  int adjusting;  // +1 dropping frames, -1 repeating frames, 0 neither
 };
 
 pthread_mutex_t state_lock = PTHREAD_MUTEX_INITIALIZER;
 
-// Written by the API calls and the mixer, always under state_lock.
+// Written by the API calls, the mixer and the pacing thread, always under state_lock.
 Channel channels[kMaxChannels];
 int channel_limit = kMaxChannels;  // set by FSOUND_Init
 int mix_rate = 44100;              // output rate in Hz, set by FSOUND_Init
 bool device_open;                  // SDL's audio device runs the mixer
+bool device_silent;                // the device has stopped taking samples: the pacer mixes
+int device_block_frames;           // frames of the buffer the device granted
+long long device_frames;           // frames mixed for the device since it opened
+int64_t last_callback_ns;          // when the device last asked for frames (0: never)
+int64_t next_heard_ns;             // when the next frame mixed for the device will be heard
+int64_t device_delay_ns;           // last callback: from its time to its first frame heard
+bool pace_known;                   // pace_base_ns holds the device's pace
+int64_t pace_base_ns;              // device_heard_ns: its pace, in ns
 bool pacer_running;                // the pacing thread exists
 int64_t pace_origin_ns;            // pacing: time at which pace_frames was 0
 int64_t pace_frames;               // pacing: frames rendered since pace_origin_ns
+int64_t pace_tick_ns;              // pacing: the last tick
+int64_t awake_since_ns;            // pacing: since when the thread has ticked on time
 int tap_fd = -2;                   // output tap: -2 not yet looked up, -1 none
 bool tap_recording;                // a channel has been heard, the tap writes every block
 bool exit_hook_set;                // close_device_at_exit is registered
 
-// Mixer scratch, used only under state_lock.
+// Draining a FIFO output whose player has stopped (drain_stopped_fifo).
+struct FifoDrain {
+  bool draining;
+  int64_t origin_ns;           // when draining began
+  int64_t drained_frames;      // frames taken since
+  int queued_after;            // bytes the FIFO held after the last take
+  long long device_frames_at;  // device_frames at the last take
+};
+FifoDrain fifo;
+
+// Mixer scratch, used only under state_lock. A channel's block is rendered with room for the
+// frames an adjustment drops.
 int32_t mix_sum[kBlockFrames * 2];
-int16_t decode_buffer[kBlockFrames * 2];
+int16_t decode_buffer[(kBlockFrames + kBlockFrames / kFramesPerAdjustment + 1) * 2];
+int16_t channel_buffer[kBlockFrames * 2];
 int16_t pace_buffer[kBlockFrames * 2];
 
 int64_t nanoseconds(const timespec& ts) {
@@ -81,6 +145,10 @@ int64_t monotonic_ns() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return nanoseconds(ts);
+}
+
+int64_t frames_to_ns(int64_t frames) {
+  return frames * 1'000'000'000 / mix_rate;
 }
 
 // True when the thread is asleep: blocked of its own accord (state S), not running, waiting
@@ -122,6 +190,24 @@ void release_channel(int channel) {
   c.held = false;
 }
 
+// Ties a channel to the clock: the frame it plays next is heard at heard_ns.
+void anchor_channel(Channel& c, int64_t heard_ns) {
+  c.anchor_ns = heard_ns;
+  c.anchor_frame = c.frames_played;
+  c.starting = true;
+  c.lead = 0;
+  c.adjusting = 0;
+}
+
+// When a frame mixed from now on will be heard at the earliest: with a device, the frame after
+// the last block it was given (or, if that moment has passed, now and half the device's last
+// delay); without one, the moment the pacer's next frame is due.
+int64_t earliest_heard_ns(int64_t now_ns) {
+  if (!device_open || device_silent) return pace_origin_ns + frames_to_ns(pace_frames);
+  if (last_callback_ns == 0) return now_ns;
+  return std::max(next_heard_ns, now_ns + device_delay_ns / 2);
+}
+
 void write_tap(const int16_t* out, int frames) {
   if (tap_fd == -2) {
     const char* path = getenv("LUMATIDE_FSOUND_TAP");
@@ -139,9 +225,108 @@ void write_tap(const int16_t* out, int frames) {
   }
 }
 
-// Mixes the next frames (at most kBlockFrames) of every audible channel into out, saturating.
-// Called with state_lock held.
-void render_mix(int16_t* out, int frames, int64_t now_ns) {
+// Takes frames of the channel's stream and drops them. Returns false when the stream ended.
+bool skip_frames(Channel& c, long long frames) {
+  while (frames > 0) {
+    const int block = int(std::min<long long>(frames, kBlockFrames));
+    const int got = stream_render(c.stream, decode_buffer, block, mix_rate);
+    c.frames_played += got;
+    frames -= got;
+    if (got < block) return false;
+  }
+  return true;
+}
+
+// How much removing (drop) or doubling (repeat) frame i of a stereo buffer changes the waveform:
+// the step it leaves between its neighbours.
+int adjustment_cost(const int16_t* s, int i, bool drop) {
+  const int before = drop ? i - 1 : i;
+  int cost = 0;
+  for (int ch = 0; ch < 2; ++ch) cost += std::abs(s[2 * (i + 1) + ch] - s[2 * before + ch]);
+  return cost;
+}
+
+// Renders frames of the channel into out, `change` frames fewer (repeated, change < 0) or more
+// (dropped, change > 0) taken from the stream. In each stretch of kFramesPerAdjustment frames at
+// most one frame is dropped or repeated, the one whose change leaves the smallest step. Returns
+// the frames written (fewer at the stream's end).
+int render_adjusted(Channel& c, int16_t* out, int frames, int change) {
+  const int take = frames + change;
+  const int got = stream_render(c.stream, decode_buffer, take, mix_rate);
+  c.frames_played += got;
+  if (change == 0 || got < take) {
+    const int written = std::min(got, frames);
+    std::copy_n(decode_buffer, 2 * written, out);
+    return written;
+  }
+  const bool drop = change > 0;
+  const int count = std::abs(change);
+  const int stretch = take / count;  // at least kFramesPerAdjustment
+  int from = 0, to = 0;
+  for (int k = 0; k < count; ++k) {
+    const int begin = k * stretch, end = k == count - 1 ? take - 1 : begin + stretch;
+    int best = std::max(begin, 1), best_cost = 1 << 30;
+    for (int i = std::max(begin, 1); i < end; ++i) {
+      const int cost = adjustment_cost(decode_buffer, i, drop);
+      if (cost < best_cost) best_cost = cost, best = i;
+    }
+    // Copy up to the chosen frame, then skip it or copy it twice.
+    const int upto = drop ? best : best + 1;
+    std::copy_n(decode_buffer + 2 * from, 2 * (upto - from), out + 2 * to);
+    to += upto - from;
+    from = upto;
+    if (drop) {
+      ++from;
+    } else {
+      out[2 * to] = decode_buffer[2 * best];
+      out[2 * to + 1] = decode_buffer[2 * best + 1];
+      ++to;
+    }
+  }
+  std::copy_n(decode_buffer + 2 * from, 2 * (take - from), out + 2 * to);
+  return frames;
+}
+
+// Renders a playing channel's part of a block whose first frame is heard at heard_ns into
+// channel_buffer (silence where the channel waits). Returns false once its stream has ended.
+bool render_channel(Channel& c, int frames, int64_t heard_ns) {
+  std::fill(channel_buffer, channel_buffer + 2 * frames, 0);
+  const double frames_per_ns = mix_rate * 1e-9;
+  // Frames played beyond those due at the block's first frame.
+  const double due = double(c.anchor_frame) + double(heard_ns - c.anchor_ns) * frames_per_ns;
+  const double lead = double(c.frames_played) - due;
+  const double jump = kJumpMs * 1e-3 * mix_rate;
+  int wait = 0, change = 0;
+  if (c.starting || std::abs(lead) > jump) {
+    // Exactly into place: wait for the channel's moment, or skip what should have been heard.
+    // A start within a fraction of a millisecond of its moment begins at once, from its frame.
+    const long long frames_off =
+        c.starting && std::abs(lead) < kStartToleranceMs * 1e-3 * mix_rate ? 0 : std::llround(lead);
+    if (frames_off > 0) wait = int(std::min<long long>(frames_off, frames));
+    if (frames_off < 0 && !skip_frames(c, -frames_off)) return false;
+    c.lead = 0;
+    c.adjusting = 0;
+  } else {
+    c.lead += kLeadSmoothing * (lead - c.lead);
+    const double drift_start = kDriftStartMs * 1e-3 * mix_rate;
+    const double drift_end = kDriftEndMs * 1e-3 * mix_rate;
+    if (c.adjusting == 0 && std::abs(c.lead) > drift_start) c.adjusting = c.lead < 0 ? 1 : -1;
+    if (c.adjusting != 0 && c.adjusting * c.lead > -drift_end) c.adjusting = 0;
+    if (c.adjusting != 0) {
+      const int most = frames / kFramesPerAdjustment;
+      change = c.adjusting * std::min(most, int(std::ceil(std::abs(c.lead) - drift_end)));
+      c.lead += change;
+    }
+  }
+  if (wait == frames) return true;
+  c.starting = false;
+  const int want = frames - wait;
+  return render_adjusted(c, channel_buffer + 2 * wait, want, want > 0 ? change : 0) == want;
+}
+
+// Mixes the next frames (at most kBlockFrames) of every audible channel into out, saturating;
+// its first frame is heard at heard_ns. Called with state_lock held.
+void mix_block(int16_t* out, int frames, int64_t heard_ns, int64_t now_ns) {
   std::fill(mix_sum, mix_sum + 2 * frames, 0);
   bool heard = false;
   for (int i = 0; i < channel_limit; ++i) {
@@ -150,16 +335,49 @@ void render_mix(int16_t* out, int frames, int64_t now_ns) {
     if (c.held) {
       if (!hold_ends(c, now_ns)) continue;
       c.held = false;
+      anchor_channel(c, heard_ns);
     }
-    heard = true;
-    const int got = stream_render(c.stream, decode_buffer, frames, mix_rate);
-    for (int s = 0; s < 2 * got; ++s) mix_sum[s] += decode_buffer[s];
-    c.frames_played += got;
-    if (got < frames) release_channel(i);
+    const bool was_starting = c.starting;
+    const bool goes_on = render_channel(c, frames, heard_ns);
+    heard = heard || !was_starting || !c.starting;
+    for (int s = 0; s < 2 * frames; ++s) mix_sum[s] += channel_buffer[s];
+    if (!goes_on) release_channel(i);
   }
   for (int s = 0; s < 2 * frames; ++s) out[s] = int16_t(std::clamp(mix_sum[s], -32768, 32767));
   if (heard) tap_recording = true;
   if (tap_recording) write_tap(out, frames);
+}
+
+// When the first frame of the block the device asks for at now_ns will be heard. A FIFO says
+// what it holds; any other device is taken to hold two of its buffers when it calls back, at
+// the pace of its earliest callbacks (a late callback does not make the music late). A callback
+// long after the one before starts the pace afresh (the device ran dry).
+int64_t device_heard_ns(int64_t now_ns, int frames) {
+  const int64_t period_ns = frames_to_ns(frames);
+  if (last_callback_ns != 0 && now_ns - last_callback_ns > 4 * period_ns + kStallNs / 3)
+    pace_known = false;
+  if (fifo_output_active()) {
+    // Read the queue between two clock readings, so that a thread descheduled in between
+    // does not misplace it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const int queued = fifo_output_queued_bytes();
+      const int64_t after = monotonic_ns();
+      if (queued >= 0 && (after - now_ns < 200'000 || attempt == 2))
+        return (now_ns + after) / 2 + frames_to_ns(queued / 4);
+      now_ns = after;
+    }
+  }
+  // The device's pace: callback time less the time of the frames mixed before it. It follows
+  // an earlier callback at once and a later one only slowly (kPaceRise of the time passed), as
+  // a late callback is the rule on a busy machine and an early one is not.
+  const int64_t base = now_ns - frames_to_ns(device_frames);
+  if (pace_known) {
+    pace_base_ns = std::min(base, pace_base_ns + int64_t((now_ns - last_callback_ns) * kPaceRise));
+  } else {
+    pace_base_ns = base;
+    pace_known = true;
+  }
+  return pace_base_ns + frames_to_ns(device_frames) + 2 * frames_to_ns(device_block_frames);
 }
 
 void fill_device(void*, Uint8* stream, int bytes) {
@@ -167,22 +385,94 @@ void fill_device(void*, Uint8* stream, int bytes) {
   int frames = bytes / 4;
   pthread_mutex_lock(&state_lock);
   const int64_t now = monotonic_ns();
+  int64_t heard = device_heard_ns(now, frames);
+  last_callback_ns = now;
+  device_silent = false;
+  device_delay_ns = heard - now;
   while (frames > 0) {
     const int block = std::min(frames, kBlockFrames);
-    render_mix(out, block, now);
+    mix_block(out, block, heard, now);
     out += 2 * block;
     frames -= block;
+    device_frames += block;
+    heard += frames_to_ns(block);
   }
+  next_heard_ns = heard;
   pthread_mutex_unlock(&state_lock);
 }
 
-void restart_pacing() {
-  pace_origin_ns = monotonic_ns();
+void restart_pacing(int64_t now_ns) {
+  pace_origin_ns = now_ns;
   pace_frames = 0;
 }
 
-// Without a device, renders and discards exactly as many frames as real time has passed.
-void* pace_without_device(void*) {
+// Renders and discards exactly as many frames as real time has passed, the first of them heard
+// (as it were) at the time it was due.
+void pace(int64_t now_ns) {
+  const int64_t due = (now_ns - pace_origin_ns) * mix_rate / 1'000'000'000;
+  while (pace_frames < due) {
+    const int block = int(std::min<int64_t>(due - pace_frames, kBlockFrames));
+    mix_block(pace_buffer, block, pace_origin_ns + frames_to_ns(pace_frames), now_ns);
+    pace_frames += block;
+  }
+  if (pace_frames >= mix_rate) {  // keep the products above far from overflow
+    pace_origin_ns += 1'000'000'000;
+    pace_frames -= mix_rate;
+  }
+}
+
+bool any_channel_playing() {
+  for (int i = 0; i < channel_limit; ++i)
+    if (channels[i].stream && !channels[i].paused) return true;
+  return false;
+}
+
+// Gives room in a FIFO output that its player has stopped reading: SDL's thread blocks writing
+// into the full FIFO, and SDL_Quit waits for that thread. The oldest bytes (music whose time
+// has passed) are taken at the rate a player would take them, so SDL goes on at its own pace,
+// the channels stay in time, and what the FIFO holds when the player reads again is the music
+// of that moment. A player that reads again takes more than was written and drained: draining
+// ends.
+void drain_stopped_fifo(int64_t now_ns, int64_t since_ns) {
+  const int block_bytes = device_block_frames * 4;
+  const int queued = fifo_output_queued_bytes();
+  if (queued < 0) return;
+  if (!fifo.draining) {
+    const bool blocked = queued > fifo_output_capacity() - block_bytes;
+    if (!blocked || now_ns - since_ns <= frames_to_ns(device_block_frames) + kFifoWaitNs) return;
+    fifo.draining = true;
+    fifo.origin_ns = now_ns;
+    fifo.drained_frames = 0;
+    fifo.queued_after = queued - fifo_output_take(queued - (fifo_output_capacity() - block_bytes));
+    fifo.device_frames_at = device_frames;
+    return;
+  }
+  const long long written = 4 * (device_frames - fifo.device_frames_at);
+  if (queued < fifo.queued_after + written - block_bytes - 1024) {
+    fifo.draining = false;
+    return;
+  }
+  const int64_t due = (now_ns - fifo.origin_ns) * mix_rate / 1'000'000'000 - fifo.drained_frames;
+  const int taken = fifo_output_take(int(std::min<int64_t>(due * 4, queued)));
+  fifo.drained_frames += taken / 4;
+  fifo.queued_after = queued - taken;
+  fifo.device_frames_at = device_frames;
+}
+
+// Watches the device while it is open. One that has taken nothing for kStallNs, while this
+// thread was awake to see it, has stopped: the pacer keeps the channels in time until it calls
+// back again.
+void watch_device(int64_t now_ns) {
+  const int64_t since = std::max(last_callback_ns, awake_since_ns);
+  if (fifo_output_active()) drain_stopped_fifo(now_ns, since);
+  if (!device_silent && last_callback_ns != 0 && now_ns - since > kStallNs &&
+      any_channel_playing()) {
+    device_silent = true;
+    restart_pacing(now_ns);
+  }
+}
+
+void* pace_and_watch(void*) {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
@@ -191,19 +481,15 @@ void* pace_without_device(void*) {
     nanosleep(&tick, nullptr);
     pthread_mutex_lock(&state_lock);
     const int64_t now = monotonic_ns();
-    if (device_open) {
-      restart_pacing();
+    // A late tick (the process was stopped, or this thread kept from a CPU) is no evidence
+    // that the device has stopped.
+    if (now - pace_tick_ns > kAsleepNs) awake_since_ns = now;
+    pace_tick_ns = now;
+    if (device_open) watch_device(now);
+    if (!device_open || device_silent) {
+      pace(now);
     } else {
-      const int64_t due = (now - pace_origin_ns) * mix_rate / 1'000'000'000;
-      while (pace_frames < due) {
-        const int block = int(std::min<int64_t>(due - pace_frames, kBlockFrames));
-        render_mix(pace_buffer, block, now);
-        pace_frames += block;
-      }
-      if (pace_frames >= mix_rate) {  // keep the products above far from overflow
-        pace_origin_ns += 1'000'000'000;
-        pace_frames -= mix_rate;
-      }
+      restart_pacing(now);
     }
     pthread_mutex_unlock(&state_lock);
   }
@@ -217,8 +503,10 @@ void start_pacer() {
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   pthread_t thread;
-  restart_pacing();
-  pacer_running = pthread_create(&thread, &attr, pace_without_device, nullptr) == 0;
+  const int64_t now = monotonic_ns();
+  restart_pacing(now);
+  pace_tick_ns = awake_since_ns = now;
+  pacer_running = pthread_create(&thread, &attr, pace_and_watch, nullptr) == 0;
   pthread_attr_destroy(&attr);
 }
 
@@ -246,22 +534,99 @@ void restore_stderr(int saved) {
   close(saved);
 }
 
+// An opening of SDL's device, on a thread of its own (open_device_thread) so that the caller
+// waits only so long. Written under opening_lock.
+pthread_mutex_t opening_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t opening_done = PTHREAD_COND_INITIALIZER;
+struct Opening {
+  bool pending;    // a thread is opening the device
+  bool finished;   // it has finished
+  bool opened;     // and the device is open
+  bool abandoned;  // FSOUND_Init stopped waiting: a late success is left unused, paused
+  int rate;
+  int granted_frames;
+};
+Opening opening;
+
 // Opens SDL's audio output for the mixer; false when there is no usable device.
-bool open_device(int rate) {
+bool open_device(int rate, int* granted_frames) {
   if (surely_no_audio_output()) return false;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
+  if (!fifo_output_prepare()) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
   SDL_AudioSpec wanted = {};
   wanted.freq = rate;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 2;
   wanted.samples = device_buffer_frames(rate);
   wanted.callback = fill_device;
-  // No obtained format asked for: SDL converts to whatever the device really plays.
-  if (SDL_OpenAudio(&wanted, nullptr) < 0) {
+  // No obtained format asked for: SDL converts to whatever the device really plays, and the
+  // callback is always asked for the buffer wanted here.
+  const bool opened = SDL_OpenAudio(&wanted, nullptr) == 0;
+  fifo_output_opened(opened);
+  if (!opened) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
+  *granted_frames = wanted.samples;
   return true;
+}
+
+void* open_device_thread(void*) {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  pthread_mutex_lock(&opening_lock);
+  const int rate = opening.rate;
+  pthread_mutex_unlock(&opening_lock);
+  int granted = 0;
+  const bool opened = open_device(rate, &granted);
+  pthread_mutex_lock(&opening_lock);
+  opening.finished = true;
+  opening.opened = opened;
+  opening.granted_frames = granted;
+  opening.pending = !opening.abandoned;
+  pthread_cond_signal(&opening_done);
+  pthread_mutex_unlock(&opening_lock);
+  return nullptr;
+}
+
+// Opens the device, waiting for it at most kOpenWaitNs; false when it is not open by then.
+bool open_device_in_time(int rate, int* granted_frames) {
+  pthread_mutex_lock(&opening_lock);
+  if (opening.pending) {  // an earlier opening never came back: SDL is not to be asked again
+    pthread_mutex_unlock(&opening_lock);
+    return false;
+  }
+  opening = {};
+  opening.pending = true;
+  opening.rate = rate;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  const bool started = pthread_create(&thread, &attr, open_device_thread, nullptr) == 0;
+  pthread_attr_destroy(&attr);
+  if (!started) {
+    opening.pending = false;
+    pthread_mutex_unlock(&opening_lock);
+    return open_device(rate, granted_frames);
+  }
+  timespec deadline;
+  clock_gettime(CLOCK_REALTIME, &deadline);
+  deadline.tv_nsec += kOpenWaitNs % 1'000'000'000;
+  deadline.tv_sec += kOpenWaitNs / 1'000'000'000 + deadline.tv_nsec / 1'000'000'000;
+  deadline.tv_nsec %= 1'000'000'000;
+  while (!opening.finished) {
+    if (pthread_cond_timedwait(&opening_done, &opening_lock, &deadline) == ETIMEDOUT) break;
+  }
+  const bool opened = opening.finished && opening.opened;
+  if (!opening.finished) opening.abandoned = true;
+  *granted_frames = opening.granted_frames;
+  pthread_mutex_unlock(&opening_lock);
+  return opened;
 }
 
 // exit() runs this before the shared libraries' destructors: the SDL 1.2 layer unloads SDL 2
@@ -285,18 +650,36 @@ extern "C" {
   mix_rate = mixrate;
   channel_limit = std::min(maxchannels, kMaxChannels);
   for (int i = channel_limit; i < kMaxChannels; ++i) release_channel(i);
-  restart_pacing();
+  restart_pacing(monotonic_ns());
   pthread_mutex_unlock(&state_lock);
 
   const int saved_stderr = silence_stderr();
-  const bool opened = open_device(mixrate);
+  int granted = 0;
+  const bool opened = open_device_in_time(mixrate, &granted);
   restore_stderr(saved_stderr);
   if (!opened) return false;
   pthread_mutex_lock(&state_lock);
   device_open = true;
+  device_silent = false;
+  device_block_frames = granted;
+  device_frames = 0;
+  last_callback_ns = 0;
+  pace_known = false;
+  start_pacer();
   pthread_mutex_unlock(&state_lock);
   if (!exit_hook_set) exit_hook_set = atexit(close_device_at_exit) == 0;
   SDL_PauseAudio(0);
+  // Until the device first calls back, when a frame will be heard is not known: wait for that
+  // (a buffer's time, usually), so that a channel un-paused right after is placed on time.
+  const int64_t until = monotonic_ns() + kFirstCallbackWaitNs;
+  for (;;) {
+    pthread_mutex_lock(&state_lock);
+    const bool called = last_callback_ns != 0;
+    pthread_mutex_unlock(&state_lock);
+    if (called || monotonic_ns() > until) break;
+    const timespec pause = {0, 1'000'000};
+    nanosleep(&pause, nullptr);
+  }
   return true;
 }
 
@@ -304,15 +687,19 @@ extern "C" {
   pthread_mutex_lock(&state_lock);
   const bool was_open = device_open;
   pthread_mutex_unlock(&state_lock);
-  // Outside the lock: closing waits for the callback, which takes it.
+  // Outside the lock: closing waits for the callback, which takes it (and, on a FIFO nobody
+  // reads, for the room the pacing thread makes under it).
   if (was_open) {
     SDL_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   pthread_mutex_lock(&state_lock);
+  if (was_open) fifo_output_close();
+  fifo = {};
   device_open = false;
+  device_silent = false;
   for (int i = 0; i < kMaxChannels; ++i) release_channel(i);
-  restart_pacing();
+  restart_pacing(monotonic_ns());
   pthread_mutex_unlock(&state_lock);
 }
 
@@ -354,6 +741,7 @@ extern "C" {
     c.caller_was_asleep = false;
   }
   start_pacer();
+  if (!c.held) anchor_channel(c, earliest_heard_ns(monotonic_ns()));
   pthread_mutex_unlock(&state_lock);
   return channel;
 }
@@ -364,11 +752,40 @@ extern "C" {
   Channel& c = channels[channel];
   const bool playing = c.stream != nullptr;
   if (playing) {
+    // Un-pausing ties the channel to the clock anew: its next frame is heard as soon as the
+    // output can make it heard.
+    if (!paused && (c.paused || c.held)) anchor_channel(c, earliest_heard_ns(monotonic_ns()));
     c.paused = paused;
     c.held = false;
   }
   pthread_mutex_unlock(&state_lock);
   return playing;
+}
+
+[[gnu::visibility("default")]] long long lumatide_fsound_heard_at(int channel, long long frame) {
+  if (channel < 0 || channel >= kMaxChannels) return -1;
+  pthread_mutex_lock(&state_lock);
+  const Channel& c = channels[channel];
+  long long at = -1;
+  if (c.stream && !c.paused && !c.held)
+    at = c.anchor_ns + (frame - c.anchor_frame) * 1'000'000'000 / mix_rate;
+  pthread_mutex_unlock(&state_lock);
+  return at;
+}
+
+[[gnu::visibility("default")]] long long lumatide_fsound_heard_position(int channel) {
+  if (channel < 0 || channel >= kMaxChannels) return -1;
+  pthread_mutex_lock(&state_lock);
+  const Channel& c = channels[channel];
+  long long frame = -1;
+  if (c.stream && (c.paused || c.held)) {
+    frame = c.frames_played;
+  } else if (c.stream) {
+    const int64_t since = std::max<int64_t>(monotonic_ns() - c.anchor_ns, 0);
+    frame = c.anchor_frame + since * mix_rate / 1'000'000'000;
+  }
+  pthread_mutex_unlock(&state_lock);
+  return frame;
 }
 
 [[gnu::visibility("default")]] long long lumatide_fsound_position(int channel) {

@@ -126,10 +126,14 @@ int best_lag(const std::vector<int16_t>& played, const Pcm& pcm, int frames, int
 
 // In a child: the tap at tap_path holds pcm from its first sample on, in place (gapless, and
 // the first sample within the codec's error at a hard start, about a fifth of the amplitude).
+// A device whose pace differs from the clock's has single frames dropped or repeated, at most
+// one in 64, once it is 3 ms off (SDL's dummy device runs about 0.5 % fast).
 void require_heard_from_its_first_sample(const std::string& tap_path, const Pcm& pcm) {
   const std::vector<int16_t> tap = read_samples(tap_path);
-  require(tap.size() >= pcm.samples.size(), "the tap is shorter than the music");
-  const int lag = best_lag(tap, pcm, pcm.frames(), 1500);
+  require(tap.size() >= pcm.samples.size() - pcm.samples.size() / 64,
+          "the tap is shorter than the music");
+  // In place from its start: over its first tenth of a second, before any such frame.
+  const int lag = best_lag(tap, pcm, std::min(pcm.frames(), pcm.rate / 10), 1500);
   require(lag == 0, "the music is heard " + std::to_string(lag) + " frames late");
   for (int s = 0; s < 2; ++s) {
     require(std::abs(tap[size_t(s)] - pcm.samples[size_t(s)]) < 2500,
