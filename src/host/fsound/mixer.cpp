@@ -109,6 +109,9 @@ long long device_frames;           // frames mixed for the device since it opene
 int64_t last_callback_ns;          // when the device last asked for frames (0: never)
 int64_t next_heard_ns;             // when the next frame mixed for the device will be heard
 int64_t device_delay_ns;           // last callback: from its time to its first frame heard
+int fifo_queued_at_callback;       // FIFO output: bytes it held at the last callback
+long long fifo_unwritten;          // frames mixed that SDL has not written into it yet
+int fifo_last_block;               // frames mixed at the last callback
 bool pace_known;                   // pace_base_ns holds the device's pace
 int64_t pace_base_ns;              // device_heard_ns: its pace, in ns
 bool pacer_running;                // the pacing thread exists
@@ -122,11 +125,13 @@ bool exit_hook_set;                // close_device_at_exit is registered
 
 // Draining a FIFO output whose player has stopped (drain_stopped_fifo).
 struct FifoDrain {
+  int queued;           // bytes the FIFO held at the last look (after any take)
+  int64_t consumed_ns;  // when they last went down
   bool draining;
   int64_t origin_ns;           // when draining began
   int64_t drained_frames;      // frames taken since
-  int queued_after;            // bytes the FIFO held after the last take
-  long long device_frames_at;  // device_frames at the last take
+  long long device_frames_at;  // device_frames at the last look
+  long long taken_by_others;   // bytes gone that neither SDL's writes nor our takes explain
 };
 FifoDrain fifo;
 
@@ -362,8 +367,22 @@ int64_t device_heard_ns(int64_t now_ns, int frames) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       const int queued = fifo_output_queued_bytes();
       const int64_t after = monotonic_ns();
-      if (queued >= 0 && (after - now_ns < 200'000 || attempt == 2))
-        return (now_ns + after) / 2 + frames_to_ns(queued / 4);
+      if (queued >= 0 && (after - now_ns < 200'000 || attempt == 2)) {
+        // SDL may hold our blocks before it writes them (a device buffer of several of ours):
+        // what it wrote since the last callback is what the FIFO gained and the player took
+        // in between, in whole blocks; what it did not write yet is heard before this block.
+        const int block_bytes = frames * 4;
+        if (last_callback_ns != 0) {
+          const double took = double(now_ns - last_callback_ns) * 1e-9 * mix_rate * 4;
+          const double gained = double(queued - fifo_queued_at_callback) + took;
+          const long long written = std::max<long long>(std::llround(gained / block_bytes), 0);
+          fifo_unwritten = std::clamp<long long>(
+              fifo_unwritten + fifo_last_block - written * frames, 0, 8LL * frames);
+        }
+        fifo_queued_at_callback = queued;
+        fifo_last_block = frames;
+        return (now_ns + after) / 2 + frames_to_ns(queued / 4 + fifo_unwritten);
+      }
       now_ns = after;
     }
   }
@@ -428,35 +447,46 @@ bool any_channel_playing() {
 }
 
 // Gives room in a FIFO output that its player has stopped reading: SDL's thread blocks writing
-// into the full FIFO, and SDL_Quit waits for that thread. The oldest bytes (music whose time
-// has passed) are taken at the rate a player would take them, so SDL goes on at its own pace,
-// the channels stay in time, and what the FIFO holds when the player reads again is the music
-// of that moment. A player that reads again takes more than was written and drained: draining
-// ends.
-void drain_stopped_fifo(int64_t now_ns, int64_t since_ns) {
+// into the full FIFO, and SDL_Quit waits for that thread. A player has stopped when the FIFO is
+// too full for SDL's next block and has not gone down for a period and a margin. Then the
+// oldest bytes (music whose time has passed) are taken at the rate a player would take them, so
+// SDL goes on at its own pace, the channels stay in time, and what the FIFO holds when the
+// player reads again is the music of that moment. A player that reads again takes what neither
+// SDL's writes nor these takes account for: draining ends.
+void drain_stopped_fifo(int64_t now_ns) {
   const int block_bytes = device_block_frames * 4;
   const int queued = fifo_output_queued_bytes();
   if (queued < 0) return;
   if (!fifo.draining) {
+    if (queued < fifo.queued || fifo.consumed_ns == 0) fifo.consumed_ns = now_ns;
+    fifo.queued = queued;
     const bool blocked = queued > fifo_output_capacity() - block_bytes;
-    if (!blocked || now_ns - since_ns <= frames_to_ns(device_block_frames) + kFifoWaitNs) return;
+    const int64_t waited = now_ns - std::max(fifo.consumed_ns, awake_since_ns);
+    if (!blocked || waited <= frames_to_ns(device_block_frames) + kFifoWaitNs) return;
     fifo.draining = true;
     fifo.origin_ns = now_ns;
     fifo.drained_frames = 0;
-    fifo.queued_after = queued - fifo_output_take(queued - (fifo_output_capacity() - block_bytes));
     fifo.device_frames_at = device_frames;
+    const int taken = fifo_output_take(queued - (fifo_output_capacity() - block_bytes));
+    fifo.queued = queued - taken;
     return;
   }
+  // Expected now: what the FIFO held after the last take, and what SDL mixed since (written
+  // at once, or held back by one block while SDL waits for room).
   const long long written = 4 * (device_frames - fifo.device_frames_at);
-  if (queued < fifo.queued_after + written - block_bytes - 1024) {
-    fifo.draining = false;
+  fifo.device_frames_at = device_frames;
+  fifo.taken_by_others += std::max<long long>(fifo.queued + written - queued - block_bytes, 0);
+  if (fifo.queued + written - queued <= 0) fifo.taken_by_others = 0;
+  if (fifo.taken_by_others > block_bytes) {
+    fifo = {};
+    fifo.consumed_ns = now_ns;
+    fifo.queued = queued;
     return;
   }
   const int64_t due = (now_ns - fifo.origin_ns) * mix_rate / 1'000'000'000 - fifo.drained_frames;
   const int taken = fifo_output_take(int(std::min<int64_t>(due * 4, queued)));
   fifo.drained_frames += taken / 4;
-  fifo.queued_after = queued - taken;
-  fifo.device_frames_at = device_frames;
+  fifo.queued = queued - taken;
 }
 
 // Watches the device while it is open. One that has taken nothing for kStallNs, while this
@@ -464,7 +494,7 @@ void drain_stopped_fifo(int64_t now_ns, int64_t since_ns) {
 // back again.
 void watch_device(int64_t now_ns) {
   const int64_t since = std::max(last_callback_ns, awake_since_ns);
-  if (fifo_output_active()) drain_stopped_fifo(now_ns, since);
+  if (fifo_output_active()) drain_stopped_fifo(now_ns);
   if (!device_silent && last_callback_ns != 0 && now_ns - since > kStallNs &&
       any_channel_playing()) {
     device_silent = true;
@@ -665,6 +695,7 @@ extern "C" {
   device_frames = 0;
   last_callback_ns = 0;
   pace_known = false;
+  fifo_unwritten = fifo_last_block = 0;
   start_pacer();
   pthread_mutex_unlock(&state_lock);
   if (!exit_hook_set) exit_hook_set = atexit(close_device_at_exit) == 0;
