@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     if (place[k] >= 0) ++identified;
   }
   // LUMATIDE_SYNC_JUMPS=1: every place where the music played does not follow on.
-  if (getenv("LUMATIDE_SYNC_JUMPS")) {
+  if (const char* jumps = getenv("LUMATIDE_SYNC_JUMPS"); jumps && jumps[0] == '1') {
     for (size_t k = 1; k < played.size(); ++k) {
       if (place[k] != place[k - 1] + 1 && !(place[k] < 0 && place[k - 1] < 0))
         printf("jump at %.4f s from demo 0: %lld -> %lld\n",

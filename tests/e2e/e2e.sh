@@ -157,6 +157,45 @@ case "$case_name" in
     [ "$(grep -c ' 0 different$' "$work/out")" -eq 12 ] || fail "not every list checked: $(cat "$work/out")"
     cat "$work/out"
     ;;
+  music_in_step)
+    # On a stand-in sound device (a FIFO that SDL's disk driver writes into, drained in real
+    # time, tools in bench/sync) with the real soundtrack: the music's first sample is heard
+    # within 5 ms of demo 0, and after the whole process is stopped for a second the music is
+    # back with the picture (within a frame at the frame's clock reading) in under half a second.
+    sync=${LUMATIDE_SYNC_TOOLS:?}
+    rm "$work/run/data/lumatide.mp3"
+    ln -s "$run_dir/data/lumatide.mp3" "$work/run/data/lumatide.mp3"
+    start_xvfb
+    mkfifo "$work/fifo"
+    "$sync/sync_device" "$work/fifo" "$work/recording" &
+    device_pid=$!
+    sleep 0.2
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/fifo LUMATIDE_SYNC_LOG=$work/log \
+      LD_PRELOAD=$sync/libsync_probe.so start_demo "$work/run" ./lumatide -w
+    find_window
+    sleep 1.5
+    kill -STOP "$demo_pid"
+    sleep 1
+    kill -CONT "$demo_pid"
+    sleep 1.5
+    xdotool key --window "$window" Escape
+    wait_demo 20
+    kill "$device_pid"
+    wait "$device_pid"
+    [ "$status" -eq 0 ] || fail "status $status after Escape"
+    # The stop: the longest gap between two of the program's clock readings, in demo seconds.
+    read -r from to < <(awk '/^origin/ {o = $2} /^c/ {if (p && $2 - p > g) {g = $2 - p; a = p; b = $2}; p = $2}
+      END {printf "%.3f %.3f\n", (a - o) / 1e9, (b - o) / 1e9}' "$work/log")
+    "$sync/sync_report" "$work/run/data/lumatide.mp3" "$work/recording" "$work/log" "$from" "$to" \
+      >"$work/report" || fail "no report: $(cat "$work/report")"
+    cat "$work/report"
+    start=$(sed -n 's/^start: sample 0 heard \([-+0-9.]*\) ms.*/\1/p' "$work/report")
+    [ -n "$start" ] || fail "the music's first sample was not heard"
+    awk -v s="$start" 'BEGIN { exit !(s >= -5 && s <= 5) }' || fail "sample 0 heard ${start} ms from demo 0"
+    back=$(sed -n 's/^back within one frame \([0-9.]*\) s after.*/\1/p' "$work/report")
+    [ -n "$back" ] || fail "the music did not come back with the picture after the stop"
+    awk -v b="$back" 'BEGIN { exit !(b < 0.5) }' || fail "back with the picture only ${back} s after the stop"
+    ;;
   *)
     fail "unknown case $case_name"
     ;;

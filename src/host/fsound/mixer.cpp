@@ -73,7 +73,7 @@ constexpr double kJumpMs = 10.0;
 constexpr double kDriftStartMs = 3.0;
 constexpr double kDriftEndMs = 0.5;
 constexpr double kLeadSmoothing = 0.25;
-constexpr double kStartToleranceMs = 1.5;  // a start this close to its moment is not moved
+constexpr double kStartToleranceMs = 1.5;  // a start this much early is not moved
 constexpr int kFramesPerAdjustment = 64;   // at most one frame dropped or repeated in so many
 
 struct Channel {
@@ -304,12 +304,14 @@ bool render_channel(Channel& c, int frames, int64_t heard_ns) {
   int wait = 0, change = 0;
   if (c.starting || std::abs(lead) > jump) {
     // Exactly into place: wait for the channel's moment, or skip what should have been heard.
-    // A start within a fraction of a millisecond of its moment begins at once, from its frame.
-    const long long frames_off =
-        c.starting && std::abs(lead) < kStartToleranceMs * 1e-3 * mix_rate ? 0 : std::llround(lead);
+    // A start that is early by a fraction of a millisecond, or late by less than a jump, begins
+    // at once from its frame (the frame is then taken back like a drift), so that the first
+    // frame after an un-pause is always heard.
+    const bool start_now = c.starting && lead < kStartToleranceMs * 1e-3 * mix_rate && lead > -jump;
+    const long long frames_off = start_now ? 0 : std::llround(lead);
     if (frames_off > 0) wait = int(std::min<long long>(frames_off, frames));
     if (frames_off < 0 && !skip_frames(c, -frames_off)) return false;
-    c.lead = 0;
+    c.lead = start_now ? lead : 0;
     c.adjusting = 0;
   } else {
     c.lead += kLeadSmoothing * (lead - c.lead);
@@ -451,8 +453,9 @@ bool any_channel_playing() {
 // too full for SDL's next block and has not gone down for a period and a margin. Then the
 // oldest bytes (music whose time has passed) are taken at the rate a player would take them, so
 // SDL goes on at its own pace, the channels stay in time, and what the FIFO holds when the
-// player reads again is the music of that moment. A player that reads again takes what neither
-// SDL's writes nor these takes account for: draining ends.
+// player reads again is the music of that moment. A player that reads again empties the FIFO
+// faster than SDL fills it, or takes what neither SDL's writes nor these takes account for:
+// draining ends.
 void drain_stopped_fifo(int64_t now_ns) {
   const int block_bytes = device_block_frames * 4;
   const int queued = fifo_output_queued_bytes();
@@ -471,13 +474,15 @@ void drain_stopped_fifo(int64_t now_ns) {
     fifo.queued = queued - taken;
     return;
   }
-  // Expected now: what the FIFO held after the last take, and what SDL mixed since (written
-  // at once, or held back by one block while SDL waits for room).
+  // What the FIFO lost since the last look beyond our takes: what SDL mixed since, less what
+  // it gained. Added up, that is what a player took, give or take the blocks SDL holds before
+  // writing them (a few of ours, never more than the FIFO and four blocks).
   const long long written = 4 * (device_frames - fifo.device_frames_at);
   fifo.device_frames_at = device_frames;
-  fifo.taken_by_others += std::max<long long>(fifo.queued + written - queued - block_bytes, 0);
-  if (fifo.queued + written - queued <= 0) fifo.taken_by_others = 0;
-  if (fifo.taken_by_others > block_bytes) {
+  fifo.taken_by_others += fifo.queued + written - queued;
+  // While the player is away SDL keeps the FIFO nearly full; one that runs low is read again.
+  const bool read_again = queued < 2 * block_bytes;
+  if (read_again || fifo.taken_by_others > fifo_output_capacity() + 4 * block_bytes) {
     fifo = {};
     fifo.consumed_ns = now_ns;
     fifo.queued = queued;
