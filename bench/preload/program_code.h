@@ -30,13 +30,18 @@ inline void find_program() {
   dl_iterate_phdr(take_first_object, nullptr);
 }
 
+// The clock's origin the program was given by the sound component (CLOCK_MONOTONIC ns), caught
+// by heard_origin.cpp when a probe links it; -1 until then (or with a component that has no
+// such report: the origin is then the program's first clock reading).
+inline long long heard_origin_ns = -1;
+
 // Whether a return address lies in the program's own code.
 inline bool in_program(std::uintptr_t address) {
   return address >= program_begin && address < program_end;
 }
 
-// True once: at the first clock reading whose caller lies in the program's own code (the
-// demo's clock origin, start_clock).
+// True once: at the first clock reading whose caller lies in the program's own code (start_clock
+// taking the origin, or, when the origin comes from the sound component, the first frame's).
 inline bool first_read_by_program(std::uintptr_t caller) {
   static bool seen = false;
   if (seen || !in_program(caller)) return false;

@@ -1,6 +1,7 @@
 // Start-up probe, loaded with LD_PRELOAD into the real program: prints on standard error the
 // milliseconds from its loading (just before main) to the first clock_gettime call made by the
-// program's own code, which is start_clock taking the clock's origin. With
+// program's own code: the first frame's, which follows the clock's origin at once (the origin is
+// the sound component's report of the first sample heard). With
 // LUMATIDE_PROBE_EXIT=1 the process then ends at once (status 0). With LUMATIDE_PROBE_STEPS=1
 // it also prints the time of each start-up step it can see from outside: SDL's video start,
 // the window and context, the first display list (meshes), the first JPEG file (textures).

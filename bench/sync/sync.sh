@@ -81,6 +81,11 @@ play() {
   fi
 }
 
+# How long the program took to end after its last frame, from the probe's log.
+ended() {
+  awk '/^s / {s = $2} /^e / {e = $2} END {if (s && e) printf "ended %.1f ms after its last swap\n", (e - s) / 1e6}' "$work/log"
+}
+
 report() {
   "$here/sync_report" "$run_dir/data/lumatide.mp3" "$work/recording" "$work/log" "$@"
 }
@@ -125,17 +130,15 @@ case "$case_name" in
   unopenable)
     no_device=1 play "${seconds:-4}"
     echo "FIFO without a reader: window after ${window_ms} ms; Escape ended it in ${escape_ms} ms, status $status"
+    ended
     ;;
   unanswering)
-    python3 -c "
-import socket, sys, time
-s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(8); conns = []
-while True: conns.append(s.accept()[0])
-" "$work/pulse.sock" &
+    "$here/silent_server" "$work/pulse.sock" &
     server_pid=$!
     sleep 0.3
     PULSE_SERVER=unix:$work/pulse.sock no_device=1 driver=pulseaudio play "${seconds:-4}"
     echo "sound server that never answers: window after ${window_ms} ms; Escape ended it in ${escape_ms} ms, status $status"
+    ended
     ;;
   *)
     echo "unknown case $case_name" >&2

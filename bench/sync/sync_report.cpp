@@ -4,6 +4,7 @@
 // (libmpg123, as the sound component decodes it), so the music's position is known at every
 // moment the device played it. Against the probe's log (the clock's origin, each frame's clock
 // reading and each swap) it prints:
+// - how long the program took to end after its last frame (Escape: one more frame, SDL_Quit);
 // - start: when the music's first sample was heard, from the clock's origin (demo 0);
 // - at each swap, two offsets, in ms of music heard minus demo seconds of the frame shown:
 //   "at the swap" (what a viewer sees and hears: it includes the time the frame took to draw)
@@ -77,11 +78,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<long long> swap_ns, reading_ns;  // each swap, and the frame's reading before it
-  long long last_reading = -1;
+  long long last_reading = -1, ended = -1;
   char kind;
   long long ns;
   while (fscanf(log, " %c %lld", &kind, &ns) == 2) {
     if (kind == 'c') last_reading = ns;
+    if (kind == 'e') ended = ns;
     if (kind == 's' && last_reading >= 0) {
       swap_ns.push_back(ns);
       reading_ns.push_back(last_reading);
@@ -141,6 +143,8 @@ int main(int argc, char** argv) {
                (long long)place[k]);
     }
   }
+  if (ended >= 0 && !swap_ns.empty())
+    printf("ended %.1f ms after its last swap\n", (ended - swap_ns.back()) * 1e-6);
   printf("device: %.1f s played at %.1f Hz, %.2f %% of its frames identified as music\n", run_s,
          rate, 100.0 * identified / std::max<size_t>(played.size(), 1));
 

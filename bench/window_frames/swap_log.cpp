@@ -1,5 +1,6 @@
 // Loaded with LD_PRELOAD into the demo by window_frames.sh: keeps the CLOCK_MONOTONIC time (ns)
-// of the clock's origin (the program's own first clock reading) and of every return from
+// of the clock's origin (the sound component's report of the first sample heard, else the
+// program's own first clock reading) and of every return from
 // SDL_GL_SwapBuffers, and writes them to the file named by LUMATIDE_SWAP_LOG as the process
 // ends: "origin <ns>", then one "<ns>" line per swap.
 #include <time.h>
@@ -28,7 +29,8 @@ __attribute__((destructor)) void on_exit() {
   const char* path = getenv("LUMATIDE_SWAP_LOG");
   FILE* out = path ? fopen(path, "w") : nullptr;
   if (out == nullptr) return;
-  fprintf(out, "origin %lld\n", origin_ns);
+  fprintf(out, "origin %lld\n",
+          preload::heard_origin_ns >= 0 ? preload::heard_origin_ns : origin_ns);
   for (int i = 0; i < swaps; ++i) fprintf(out, "%lld\n", swap_ns[i]);
   fclose(out);
 }

@@ -10,6 +10,9 @@ work=$(mktemp -d)
 xvfb_pid=""
 wm_pid=""
 cleanup() {
+  [ -n "${device_pid:-}" ] && kill "$device_pid" 2>/dev/null
+  [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null
+  [ -n "${demo_pid:-}" ] && kill -9 "$demo_pid" 2>/dev/null
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
@@ -182,6 +185,7 @@ case "$case_name" in
     wait_demo 20
     kill "$device_pid"
     wait "$device_pid"
+    device_pid=
     [ "$status" -eq 0 ] || fail "status $status after Escape"
     # The stop: the longest gap between two of the program's clock readings, in demo seconds.
     read -r from to < <(awk '/^origin/ {o = $2} /^c/ {if (p && $2 - p > g) {g = $2 - p; a = p; b = $2}; p = $2}
@@ -195,6 +199,52 @@ case "$case_name" in
     back=$(sed -n 's/^back within one frame \([0-9.]*\) s after.*/\1/p' "$work/report")
     [ -n "$back" ] || fail "the music did not come back with the picture after the stop"
     awk -v b="$back" 'BEGIN { exit !(b < 0.5) }' || fail "back with the picture only ${back} s after the stop"
+    ;;
+  sound_output_faults)
+    # Outputs that would hold the program (tools in bench/sync): a FIFO nobody reads (SDL's disk
+    # driver would wait in its open for ever), a device that stops taking samples after 100 KB
+    # (SDL's thread would wait in its write, and SDL_Quit for that thread, for ever), a sound
+    # server that accepts and never answers (the window would wait 30 s). Each time the window
+    # opens within a second, the demo plays on, Escape ends it at once with status 0, and
+    # nothing is printed.
+    sync=${LUMATIDE_SYNC_TOOLS:?}
+    start_xvfb
+    "$sync/silent_server" "$work/pulse.sock" &
+    server_pid=$!
+    for fault in unread_fifo stopped_device silent_server; do
+      rm -f "$work/fifo"
+      mkfifo "$work/fifo"
+      device_pid=
+      if [ "$fault" = stopped_device ]; then
+        "$sync/sync_device" "$work/fifo" /dev/null --stop-after-bytes 102400 &
+        device_pid=$!
+        sleep 0.2
+      fi
+      started=$(date +%s%N)
+      if [ "$fault" = silent_server ]; then
+        SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:$work/pulse.sock start_demo "$work/run" ./lumatide -w
+      else
+        SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/fifo start_demo "$work/run" ./lumatide -w
+      fi
+      find_window
+      opened_ms=$((($(date +%s%N) - started) / 1000000))
+      ((opened_ms < 1000)) || fail "$fault: the window opened after $opened_ms ms"
+      sleep 2
+      kill -0 "$demo_pid" 2>/dev/null || fail "$fault: the demo did not play on"
+      pressed=$(date +%s%N)
+      xdotool key --window "$window" Escape
+      wait_demo 10
+      ended_ms=$((($(date +%s%N) - pressed) / 1000000))
+      [ -n "$device_pid" ] && kill "$device_pid"
+      device_pid=
+      [ "$status" -eq 0 ] || fail "$fault: status $status after Escape"
+      ((ended_ms < 1000)) || fail "$fault: Escape ended the demo after $ended_ms ms"
+      [ -s "$work/err" ] && fail "$fault: printed $(head -c 300 "$work/err")"
+      [ -s "$work/out" ] && fail "$fault: printed $(head -c 300 "$work/out")"
+      echo "$fault: window after $opened_ms ms, Escape ended it in $ended_ms ms"
+    done
+    kill "$server_pid"
+    server_pid=
     ;;
   *)
     fail "unknown case $case_name"

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -92,6 +93,35 @@ TEST(InitMusic, StreamThatDoesNotOpenEndsWithStatus1) {
             "SetDriver 0\n"
             "Init 44100 32 8\n"
             "Stream_Open lumatide.mp3 0x20130 0 0\n");
+}
+
+// The clock's origin comes from the component: the moment it reports the first sample heard,
+// right after the un-pause (without a device, at once). A component without that report (the
+// recording stand-in has only the listed operations) leaves the origin to the un-pause.
+TEST(InitMusic, HeardOriginIsReportedAfterTheUnpause) {
+  TempDir data;
+  write_file(data.file("lumatide.mp3"), encode_mp3(make_chirp(44100, 2, 44100), 128));
+  const ChildResult result = run_child([&] {
+    setenv("SDL_AUDIODRIVER", "lumatide-no-such-driver", 1);
+    start_music(run_dir(), data.path);
+    timespec origin;
+    require(!music_heard_origin(&origin), "an origin was reported while paused");
+    set_music_paused(music_channel, 0);
+    const double unpaused = seconds_now();
+    require(music_heard_origin(&origin), "no origin reported after the un-pause");
+    const double delay_ms = (double(origin.tv_sec) + origin.tv_nsec * 1e-9 - unpaused) * 1e3;
+    require(std::abs(delay_ms) < 6, "origin " + std::to_string(delay_ms) + " ms from the un-pause");
+  });
+  EXPECT_EQ(result.status, 0) << result.err;
+  Recording recording;
+  const ChildResult recorded = run_child([&] {
+    setenv("LUMATIDE_RECORDING_LOG", recording.log().c_str(), 1);
+    start_music(RECORDING_COMPONENT_DIR, recording.dir.path);
+    set_music_paused(music_channel, 0);
+    timespec origin;
+    require(!music_heard_origin(&origin), "the stand-in without the report gave an origin");
+  });
+  EXPECT_EQ(recorded.status, 0) << recorded.err;
 }
 
 // Every way the soundtrack can fail to open: the message on standard output, status 1.

@@ -650,12 +650,14 @@ bool open_device_in_time(int rate, int* granted_frames) {
     return open_device(rate, granted_frames);
   }
   timespec deadline;
-  clock_gettime(CLOCK_REALTIME, &deadline);
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
   deadline.tv_nsec += kOpenWaitNs % 1'000'000'000;
   deadline.tv_sec += kOpenWaitNs / 1'000'000'000 + deadline.tv_nsec / 1'000'000'000;
   deadline.tv_nsec %= 1'000'000'000;
   while (!opening.finished) {
-    if (pthread_cond_timedwait(&opening_done, &opening_lock, &deadline) == ETIMEDOUT) break;
+    if (pthread_cond_clockwait(&opening_done, &opening_lock, CLOCK_MONOTONIC, &deadline) ==
+        ETIMEDOUT)
+      break;
   }
   const bool opened = opening.finished && opening.opened;
   if (!opening.finished) opening.abandoned = true;

@@ -34,6 +34,8 @@ struct Component {
   decltype(&FSOUND_Stream_PlayEx) play;
   decltype(&FSOUND_SetPaused) set_paused;
   decltype(&lumatide_fsound_position) position;
+  decltype(&lumatide_fsound_heard_at) heard_at;
+  decltype(&lumatide_fsound_heard_position) heard_position;
 };
 
 template <typename Operation>
@@ -57,6 +59,8 @@ Component load_component() {
   resolve(library, "FSOUND_Stream_PlayEx", &c.play);
   resolve(library, "FSOUND_SetPaused", &c.set_paused);
   resolve(library, "lumatide_fsound_position", &c.position);
+  resolve(library, "lumatide_fsound_heard_at", &c.heard_at);
+  resolve(library, "lumatide_fsound_heard_position", &c.heard_position);
   return c;
 }
 
@@ -780,6 +784,57 @@ TEST(Channels, PlayFailsWithMinusOneWhenNoChannelIsFree) {
       channel = c.play(FSOUND_FREE, c.open(path.c_str(), kProgramMode, 0, 0), nullptr, true);
     require(channels[0] == 0 && channels[1] == 1, "the two channels were not given");
     require(channels[2] == -1, "a third stream got channel " + std::to_string(channels[2]));
+  });
+}
+
+// Where a channel is heard, by the monotonic clock: after an un-pause its next frame is heard at
+// a moment reported at once (now without a device; within the device's latency, about 50 ms,
+// with one); the heard position then follows the clock; a paused channel reports no moment and
+// the frame it holds. A stop of the whole process does not hold the music back: the frames of
+// the stop are skipped, and the position heard is the clock's again.
+TEST_P(PlaybackTest, HeardPositionFollowsTheClock) {
+  TempDir dir;
+  const std::string path = dir.file("lumatide.mp3");
+  write_file(path, encode_mp3(make_chirp(kRate, 2, 6 * kRate), 128));
+  const Output output = GetParam();
+  expect_child_ok([&] {
+    const Component c = start_component(output, dir.file("tap"));
+    FSOUND_STREAM* stream = c.open(path.c_str(), kProgramMode, 0, 0);
+    require(stream != nullptr, "FSOUND_Stream_Open failed");
+    const int channel = c.play(FSOUND_FREE, stream, nullptr, true);
+    require(c.heard_at(channel, 0) == -1, "a paused channel reports when it is heard");
+    require(c.heard_position(channel) == 0, "a paused channel at its start is not heard at 0");
+    require(c.heard_at(channel + 1, 0) == -1 && c.heard_position(channel + 1) == -1,
+            "a free channel reports a position");
+    const double unpaused = seconds_now();
+    c.set_paused(channel, false);
+    const double origin = c.heard_at(channel, 0) * 1e-9;
+    const double delay_ms = (origin - unpaused) * 1e3;
+    require(delay_ms > -6 && delay_ms < (output == Output::kNoDevice ? 6 : 120),
+            "sample 0 is heard " + std::to_string(delay_ms) + " ms after the un-pause");
+    require(c.heard_at(channel, kRate) - c.heard_at(channel, 0) == 1'000'000'000,
+            "a second of music is not heard a second after its start");
+    const auto heard_lead_ms = [&] {
+      const double now = seconds_now();
+      return (double(c.heard_position(channel)) / kRate - (now - origin)) * 1e3;
+    };
+    sleep_ms(500);
+    require(std::abs(heard_lead_ms()) < 2, "heard " + std::to_string(heard_lead_ms()) + " ms off");
+    stop_this_process_for(1000);
+    sleep_ms(300);
+    require(std::abs(heard_lead_ms()) < 2,
+            "after a stop heard " + std::to_string(heard_lead_ms()) + " ms off");
+    // What the channel has taken is what is heard, and what the output holds: no more than
+    // the device's latency ahead, and not behind by the stop.
+    const double taken_lead_ms =
+        (double(c.position(channel)) / kRate - (seconds_now() - origin)) * 1e3;
+    require(taken_lead_ms > -20 && taken_lead_ms < 150,
+            "after a stop the stream is " + std::to_string(taken_lead_ms) + " ms ahead");
+    c.set_paused(channel, true);
+    const long long held = c.heard_position(channel);
+    sleep_ms(200);
+    require(c.heard_at(channel, 0) == -1 && c.heard_position(channel) == held,
+            "the paused channel moved");
   });
 }
 
