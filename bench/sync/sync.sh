@@ -71,6 +71,9 @@ play() {
   local escape
   escape=$(now_ms)
   xdotool key --window "$window" Escape
+  # A press whose release could not be sent (the window closed at the press) would stay down
+  # in the server and end the next run's demo at once: release it.
+  xdotool keyup Escape 2>/dev/null
   wait "$demo_pid"
   status=$?
   escape_ms=$(($(now_ms) - escape))

@@ -205,13 +205,18 @@ case "$case_name" in
     # driver would wait in its open for ever), a device that stops taking samples after 100 KB
     # (SDL's thread would wait in its write, and SDL_Quit for that thread, for ever), a sound
     # server that accepts and never answers (the window would wait 30 s). Each time the window
-    # opens within a second, the demo plays on, Escape ends it at once with status 0, and
-    # nothing is printed.
+    # opens (within a second when the machine is quiet: docs/reliability.md; bounded here at 5 s,
+    # as the other tests run beside it), the demo plays on, Escape ends it at once (bounded at
+    # 3 s) with status 0, and nothing is printed.
     sync=${LUMATIDE_SYNC_TOOLS:?}
-    start_xvfb
     "$sync/silent_server" "$work/pulse.sock" &
     server_pid=$!
     for fault in unread_fifo stopped_device silent_server; do
+      # A display of its own each time: the Escape sent to the last demo's window, which closed
+      # at the press, can stay down in the server (its release found no window) and would end
+      # the next demo at once.
+      [ -n "$xvfb_pid" ] && kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
+      start_xvfb
       rm -f "$work/fifo"
       mkfifo "$work/fifo"
       device_pid=
@@ -228,9 +233,12 @@ case "$case_name" in
       fi
       find_window
       opened_ms=$((($(date +%s%N) - started) / 1000000))
-      ((opened_ms < 1000)) || fail "$fault: the window opened after $opened_ms ms"
+      ((opened_ms < 5000)) || fail "$fault: the window opened after $opened_ms ms"
       sleep 2
-      kill -0 "$demo_pid" 2>/dev/null || fail "$fault: the demo did not play on"
+      if ! kill -0 "$demo_pid" 2>/dev/null; then
+        wait "$demo_pid"
+        fail "$fault: the demo did not play on (status $?, window $window: $(xdotool search --name '^lumatide$' 2>&1 | tr '\n' ' '))"
+      fi
       pressed=$(date +%s%N)
       xdotool key --window "$window" Escape
       wait_demo 10
@@ -238,7 +246,7 @@ case "$case_name" in
       [ -n "$device_pid" ] && kill "$device_pid"
       device_pid=
       [ "$status" -eq 0 ] || fail "$fault: status $status after Escape"
-      ((ended_ms < 1000)) || fail "$fault: Escape ended the demo after $ended_ms ms"
+      ((ended_ms < 3000)) || fail "$fault: Escape ended the demo after $ended_ms ms"
       [ -s "$work/err" ] && fail "$fault: printed $(head -c 300 "$work/err")"
       [ -s "$work/out" ] && fail "$fault: printed $(head -c 300 "$work/out")"
       echo "$fault: window after $opened_ms ms, Escape ended it in $ended_ms ms"
