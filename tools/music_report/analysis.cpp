@@ -213,6 +213,163 @@ double band_power(const std::vector<double>& power, double bin_hz, double low_hz
   return sum;
 }
 
+double band_energy(const Spectrum& spectrum, double low_hz, double high_hz) {
+  return band_power(spectrum.mid, spectrum.bin_hz, low_hz, high_hz) +
+         band_power(spectrum.side, spectrum.bin_hz, low_hz, high_hz);
+}
+
+double rolloff_hz(const Spectrum& spectrum, double fraction) {
+  const double total = band_energy(spectrum, 20.0, 1e9);
+  if (total <= 0) return 0.0;
+  double sum = 0;
+  for (size_t k = 1; k < spectrum.mid.size(); ++k) {
+    const double f = static_cast<double>(k) * spectrum.bin_hz;
+    if (f < 20.0) continue;
+    sum += spectrum.mid[k] + spectrum.side[k];
+    if (sum >= fraction * total) return f;
+  }
+  return static_cast<double>(spectrum.mid.size()) * spectrum.bin_hz;
+}
+
+std::vector<Window_correlation> low_band_correlation(const Audio& audio, double cutoff_hz,
+                                                     double window) {
+  // Eighth-order Butterworth: four sections with the poles' quality factors.
+  struct Section {
+    double b0, b1, b2, a1, a2;
+    double z1 = 0, z2 = 0;
+    double run(double x) {
+      const double y = b0 * x + z1;
+      z1 = b1 * x - a1 * y + z2;
+      z2 = b2 * x - a2 * y;
+      return y;
+    }
+  };
+  std::array<Section, 4> sections;
+  const double w0 = 2 * pi * cutoff_hz / static_cast<double>(audio.rate);
+  for (int k = 0; k < 4; ++k) {
+    const double q = 1.0 / (2.0 * std::sin((2 * k + 1) * pi / 16.0));
+    const double alpha = std::sin(w0) / (2 * q), c = std::cos(w0), a0 = 1 + alpha;
+    sections[k] = {(1 - c) / 2 / a0, (1 - c) / a0, (1 - c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0};
+  }
+  std::array<Section, 4> left = sections, right = sections;
+  const size_t length = static_cast<size_t>(window * static_cast<double>(audio.rate));
+  std::vector<Window_correlation> result;
+  double lr = 0, ll = 0, rr = 0;
+  for (size_t i = 0; i < audio.left.size(); ++i) {
+    double l = audio.left[i], r = audio.right[i];
+    for (Section& s : left) l = s.run(l);
+    for (Section& s : right) r = s.run(r);
+    lr += l * r;
+    ll += l * l;
+    rr += r * r;
+    if ((i + 1) % length == 0) {
+      Window_correlation w;
+      w.from = static_cast<double>(i + 1 - length) / static_cast<double>(audio.rate);
+      w.correlation = ll > 0 && rr > 0 ? lr / std::sqrt(ll * rr) : 0.0;
+      w.level_db = 10.0 * std::log10((ll + rr) / (2.0 * static_cast<double>(length)) + 1e-30);
+      result.push_back(w);
+      lr = ll = rr = 0;
+    }
+  }
+  return result;
+}
+
+Loudness_track::Loudness_track(const Audio& audio) {
+  const size_t hop = static_cast<size_t>(hop_seconds * static_cast<double>(audio.rate));
+  energy.assign((audio.left.size() + hop - 1) / hop, 0.0);
+  for (const std::vector<float>* channel : {&audio.left, &audio.right}) {
+    const std::vector<float> weighted =
+        k_weighted(channel->data(), channel->size(), static_cast<int>(audio.rate));
+    for (size_t i = 0; i < weighted.size(); ++i) {
+      energy[i / hop] += static_cast<double>(weighted[i]) * weighted[i];
+    }
+  }
+  samples_per_hop = static_cast<double>(hop);
+}
+
+double Loudness_track::lufs(double from, double to) const {
+  const size_t a = static_cast<size_t>(std::max(0.0, std::round(from / hop_seconds)));
+  const size_t b =
+      std::min(energy.size(), static_cast<size_t>(std::max(0.0, std::round(to / hop_seconds))));
+  double sum = 0;
+  for (size_t h = a; h < b; ++h) sum += energy[h];
+  if (b <= a || sum <= 0) return -std::numeric_limits<double>::infinity();
+  return -0.691 + 10.0 * std::log10(sum / (static_cast<double>(b - a) * samples_per_hop));
+}
+
+double seconds_at_or_above(const Loudness_track& track, double from, double to, double threshold) {
+  double seconds = 0;
+  for (double t = from; t + 0.5 * track.hop_seconds < to; t += track.hop_seconds) {
+    const double a = std::max(from, t - 1.5), b = std::min(to, t + 1.5);
+    if (track.lufs(a, b) >= threshold) seconds += track.hop_seconds;
+  }
+  return seconds;
+}
+
+std::vector<double> slot_levels(const Audio& audio, double bar_seconds, int bars, int slots) {
+  std::vector<double> levels;
+  for (int bar = 0; bar < bars; ++bar) {
+    for (int j = 0; j < slots; ++j) {
+      const double start = (bar + static_cast<double>(j) / slots) * bar_seconds;
+      const size_t a = audio.at(start), b = audio.at(start + bar_seconds / slots);
+      double sum = 0;
+      for (size_t i = a; i < b; ++i) {
+        sum += static_cast<double>(audio.left[i]) * audio.left[i] +
+               static_cast<double>(audio.right[i]) * audio.right[i];
+      }
+      levels.push_back(b > a ? 10.0 * std::log10(sum / (2.0 * static_cast<double>(b - a)) + 1e-30)
+                             : -300.0);
+    }
+  }
+  return levels;
+}
+
+Bar_groups group_bars(const std::vector<std::vector<double>>& part_levels, int bars, int slots,
+                      double tolerance_db, double floor_db) {
+  Bar_groups result;
+  result.group.assign(static_cast<size_t>(bars), -1);
+  std::vector<std::vector<double>> representatives;
+  std::vector<int> sizes, firsts;
+  for (int bar = 0; bar < bars; ++bar) {
+    std::vector<double> levels;
+    bool sound = false;
+    for (const std::vector<double>& part : part_levels) {
+      for (int j = 0; j < slots; ++j) {
+        const size_t k = static_cast<size_t>(bar * slots + j);
+        const double db = k < part.size() ? part[k] : -300.0;
+        levels.push_back(std::max(db, floor_db));
+        sound = sound || db > floor_db;
+      }
+    }
+    if (!sound) continue;
+    ++result.bars_with_sound;
+    int found = -1;
+    for (size_t g = 0; g < representatives.size() && found < 0; ++g) {
+      bool same = true;
+      for (size_t k = 0; k < levels.size() && same; ++k) {
+        same = std::fabs(levels[k] - representatives[g][k]) <= tolerance_db;
+      }
+      if (same) found = static_cast<int>(g);
+    }
+    if (found < 0) {
+      found = static_cast<int>(representatives.size());
+      representatives.push_back(levels);
+      sizes.push_back(0);
+      firsts.push_back(bar);
+    }
+    ++sizes[static_cast<size_t>(found)];
+    result.group[static_cast<size_t>(bar)] = found;
+  }
+  result.distinct = static_cast<int>(representatives.size());
+  for (size_t g = 0; g < sizes.size(); ++g) {
+    if (sizes[g] > result.most_used) {
+      result.most_used = sizes[g];
+      result.most_used_first = firsts[g];
+    }
+  }
+  return result;
+}
+
 std::vector<double> onsets(const Audio& audio) {
   constexpr size_t size = 2048;
   const size_t hop = static_cast<size_t>(audio.rate / 100);

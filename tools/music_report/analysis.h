@@ -44,6 +44,55 @@ Spectrum average_spectrum(const Audio& audio, double from, double to, size_t siz
 
 // Sum of power over the bins whose centre lies in [low_hz, high_hz).
 double band_power(const std::vector<double>& power, double bin_hz, double low_hz, double high_hz);
+// Mid and side together: the energy of both channels in [low_hz, high_hz).
+double band_energy(const Spectrum& spectrum, double low_hz, double high_hz);
+
+// Spectral roll-off: the frequency below which `fraction` of the energy from 20 Hz up lies.
+double rolloff_hz(const Spectrum& spectrum, double fraction = 0.95);
+
+// Correlation of left and right below `cutoff_hz` (an eighth-order Butterworth low pass on both
+// channels) over consecutive windows of `window` seconds: +1 for the same signal on both sides,
+// 0 for unrelated sides, -1 for opposite ones. The level is the band's mean square in dBFS.
+struct Window_correlation {
+  double from = 0;  // seconds
+  double correlation = 0;
+  double level_db = 0;
+};
+std::vector<Window_correlation> low_band_correlation(const Audio& audio, double cutoff_hz,
+                                                     double window);
+
+// K-weighted energy (both channels) per 100 ms from the start: the basis of loudness over
+// arbitrary stretches and of each part's level against the mix.
+struct Loudness_track {
+  double hop_seconds = 0.1;
+  double samples_per_hop = 0;
+  std::vector<double> energy;  // sum of squares of the K-weighted samples in each hop
+  explicit Loudness_track(const Audio& audio);
+  // Ungated K-weighted level in LUFS of [from, to) seconds (whole hops), -inf for silence.
+  double lufs(double from, double to) const;
+};
+
+// How long the level stays up: the seconds within [from, to) whose surrounding 3 s (cut to the
+// stretch) measure at least `threshold` LUFS.
+double seconds_at_or_above(const Loudness_track& track, double from, double to, double threshold);
+
+// The level (dBFS, mean square of both channels) of each of `slots` equal parts of `bars` bars
+// from the start: entry bar * slots + j.
+std::vector<double> slot_levels(const Audio& audio, double bar_seconds, int bars, int slots);
+
+// Bars told apart by ear: each bar of a set of drum parts is described by the level of every
+// part in every slot of the bar (slot_levels); two bars are the same when no part differs by
+// more than `tolerance_db` in any slot, levels below `floor_db` counting as the floor. Bars are
+// grouped in order, each into the first earlier group whose first bar it matches.
+struct Bar_groups {
+  int bars_with_sound = 0;
+  int distinct = 0;
+  int most_used = 0;        // bars in the largest group
+  int most_used_first = 0;  // the first bar (from 0) of that group
+  std::vector<int> group;   // per bar: its group, or -1 without sound
+};
+Bar_groups group_bars(const std::vector<std::vector<double>>& part_levels, int bars, int slots,
+                      double tolerance_db, double floor_db);
 
 // Onset times in seconds: peaks of the spectral flux (log magnitudes of 2048-point frames every
 // 10 ms, each against the frame before widened by a bin either side, so that vibrato and glides

@@ -121,6 +121,20 @@ void whole_file(const Audio& a) {
   std::printf("| DC, left and right | %.1e, %.1e |\n", dc_l / n, dc_r / n);
   std::printf("| left-right correlation: whole band, below 120 Hz | %.2f, %.3f |\n",
               correlation(s, 0), correlation(s, 120));
+  // The low end in mono: each second's correlation below 150 Hz, where the band sounds.
+  const std::vector<Window_correlation> windows = low_band_correlation(a, 150, 1.0);
+  int counted = 0, under = 0;
+  Window_correlation lowest{0, 2, 0};
+  for (const Window_correlation& w : windows) {
+    if (w.level_db < -50) continue;
+    ++counted;
+    under += w.correlation < 0.9;
+    if (w.correlation < lowest.correlation) lowest = w;
+  }
+  std::printf(
+      "| below 150 Hz per 1 s window above -50 dBFS: lowest correlation, windows under 0.9 | "
+      "%.3f (%.0f s), %d of %d |\n",
+      lowest.correlation, lowest.from, under, counted);
 }
 
 // Each section's spectrum, taken once for the section and band tables.
@@ -207,20 +221,129 @@ double median_of(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The parts a listener follows as the tune, and the drum kit, by stem name.
+constexpr const char* topline_parts[] = {"lead", "lead_double", "counter"};
+constexpr const char* drum_parts[] = {"kick",   "clap", "rim", "snare", "hat",  "open_hat",
+                                      "shaker", "ride", "tom", "perc",  "conga"};
+constexpr double bar_seconds = 0.25 / patterns_per_second;
+constexpr int slots_per_bar = 32;
+
+template <size_t N>
+bool is_one_of(const std::string& name, const char* const (&list)[N]) {
+  for (const char* n : list) {
+    if (name == n) return true;
+  }
+  return false;
+}
+
+// Stretches measured on every part besides the sections: the hook's statements and the
+// full-energy stretch.
+struct Stretch {
+  double from, to;
+};
+constexpr Stretch focus_stretches[] = {{4, 6}, {34, 36}, {44, 48}, {34, 38}, {34, 52}};
+
+// What the report keeps of one part's solo render (the audio itself is let go at once).
+struct Part {
+  std::string name;
+  Loudness_track loudness;
+  std::vector<Spectrum> section_spectra, focus_spectra;
+  std::vector<double> slots;  // drum parts only
+  float peak_34_52 = 0, peak_track = 0;
+  double hit_level = 0, hit_against = 0, main_level = 0, band_40_120 = 0;
+  bool main_stretch = false;
+};
+
+Part measure_part(const Audio& stem, const std::string& name, const Audio& mix,
+                  const Weighted& mix_weighted) {
+  Part p{name, Loudness_track(stem), {}, {}, {}, 0, 0, 0, 0, 0, 0, false};
+  for (const Section& sec : sections) {
+    p.section_spectra.push_back(
+        average_spectrum(stem, seconds_of(sec.from), seconds_of(sec.to), 8192));
+  }
+  for (Stretch f : focus_stretches) {
+    p.focus_spectra.push_back(average_spectrum(stem, seconds_of(f.from), seconds_of(f.to), 8192));
+  }
+  if (is_one_of(name, drum_parts)) {
+    p.slots = slot_levels(stem, bar_seconds, static_cast<int>(timeline_end * 4), slots_per_bar);
+  }
+  // Levels and hits over the full-energy stretch 34-52, or over the whole track for a part that
+  // does not play there (the bells, the bursts, the finale's ratchet and sweep).
+  p.main_stretch = std::isfinite(stretch_lufs(stem, seconds_of(34), seconds_of(52)));
+  const double from = p.main_stretch ? seconds_of(34) : 0.0;
+  const double to = p.main_stretch ? seconds_of(52) : stem.seconds();
+  std::vector<double> hits = onsets(stem);
+  hits.erase(hits.begin(), std::lower_bound(hits.begin(), hits.end(), from));
+  hits.erase(std::lower_bound(hits.begin(), hits.end(), to), hits.end());
+  // Each hit's 50 ms alone and against the whole mix at the same moment.
+  const Weighted weighted(stem);
+  std::vector<double> hit_levels, against;
+  for (double t : hits) {
+    const double l = weighted.level(stem.at(t), stem.at(t + 0.05));
+    if (!std::isfinite(l)) continue;
+    hit_levels.push_back(l);
+    against.push_back(l - mix_weighted.level(mix.at(t), mix.at(t + 0.05)));
+  }
+  p.hit_level = median_of(hit_levels);
+  p.hit_against = median_of(against);
+  for (size_t i = 0; i < stem.left.size(); ++i) {
+    const float m = std::max(std::fabs(stem.left[i]), std::fabs(stem.right[i]));
+    p.peak_track = std::max(p.peak_track, m);
+    if (i >= stem.at(from) && i < stem.at(to)) p.peak_34_52 = std::max(p.peak_34_52, m);
+  }
+  if (p.main_stretch) p.main_level = stretch_lufs(stem, from, to) - stretch_lufs(mix, from, to);
+  const Spectrum s = average_spectrum(stem, from, to, 8192);
+  p.band_40_120 = db(band_energy(s, 40, 120));
+  return p;
+}
+
+const Part* find_part(const std::vector<Part>& parts, const std::string& name) {
+  for (const Part& p : parts) {
+    if (p.name == name) return &p;
+  }
+  return nullptr;
+}
+
+// Energy of a band in one part against the sum over all parts (percent).
+double band_share(const std::vector<Part>& parts, const std::string& name, bool focus, size_t i,
+                  double lo, double hi) {
+  double total = 0, own = 0;
+  for (const Part& p : parts) {
+    const double e = band_energy(focus ? p.focus_spectra[i] : p.section_spectra[i], lo, hi);
+    total += e;
+    if (p.name == name) own += e;
+  }
+  return total > 0 ? 100.0 * own / total : 0.0;
+}
+
+std::string level_cell(const Part* p, double from, double to, double mix_lufs) {
+  if (!p) return "-";
+  const double l = p->loudness.lufs(seconds_of(from), seconds_of(to));
+  if (!std::isfinite(l) || l < mix_lufs - 60) return "-";
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", l - mix_lufs);
+  return text;
+}
+
+std::string khz_cell(const Part* p, bool focus, size_t i, const Loudness_track& mix, double from,
+                     double to) {
+  if (!p) return "-";
+  const double l = p->loudness.lufs(seconds_of(from), seconds_of(to));
+  if (!std::isfinite(l) || l < mix.lufs(seconds_of(from), seconds_of(to)) - 30) return "-";
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f",
+                rolloff_hz(focus ? p->focus_spectra[i] : p->section_spectra[i]) / 1000);
+  return text;
+}
+
 void stems_table(const Audio& mix, const std::string& dir) {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() == ".wav") files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
-  // Each part over the full-energy stretch 34-52, or over the whole track if it does not play
-  // there (the bells, the bursts, the finale's ratchet and sweep).
-  std::printf(
-      "\n#### Parts, from their solo renders\n\n"
-      "| part | over | level against the mix (LU) | hit level (LUFS, 50 ms from each onset) | "
-      "hit against the mix (dB) | peak (dBFS) | 40-120 Hz (dB) |\n"
-      "|---|---|---|---|---|---|---|\n");
   const Weighted mix_weighted(mix);
+  const Loudness_track mix_loudness(mix);
   Audio bass;
   std::vector<double> mix_sections;
   for (const Section& sec : sections) {
@@ -228,6 +351,7 @@ void stems_table(const Audio& mix, const std::string& dir) {
   }
   std::vector<int> layers(std::size(sections), 0);
   std::vector<std::string> names(std::size(sections));
+  std::vector<Part> parts;
   for (const auto& path : files) {
     Audio stem = read_wav(path.string());
     if (!stem.ok) continue;
@@ -239,37 +363,177 @@ void stems_table(const Audio& mix, const std::string& dir) {
         names[i] += (names[i].empty() ? "" : ", ") + name;
       }
     }
-    const bool main_stretch = std::isfinite(stretch_lufs(stem, seconds_of(34), seconds_of(52)));
-    const double from = main_stretch ? seconds_of(34) : 0.0;
-    const double to = main_stretch ? seconds_of(52) : stem.seconds();
-    std::vector<double> hits = onsets(stem);
-    hits.erase(hits.begin(), std::lower_bound(hits.begin(), hits.end(), from));
-    hits.erase(std::lower_bound(hits.begin(), hits.end(), to), hits.end());
-    // Each hit's 50 ms alone and against the whole mix at the same moment.
-    const Weighted weighted(stem);
-    std::vector<double> hit_levels, against;
-    for (double t : hits) {
-      const double l = weighted.level(stem.at(t), stem.at(t + 0.05));
-      if (!std::isfinite(l)) continue;
-      hit_levels.push_back(l);
-      against.push_back(l - mix_weighted.level(mix.at(t), mix.at(t + 0.05)));
-    }
-    const Spectrum s = average_spectrum(stem, from, to, 8192);
-    float peak = 0;
-    for (size_t i = stem.at(from); i < stem.at(to); ++i) {
-      peak = std::max({peak, std::fabs(stem.left[i]), std::fabs(stem.right[i])});
-    }
-    char level[16] = "-";
-    if (main_stretch) {
-      std::snprintf(level, sizeof level, "%.1f",
-                    stretch_lufs(stem, from, to) - stretch_lufs(mix, from, to));
-    }
-    std::printf("| %s | %s | %s | %.1f | %.1f | %.1f | %.1f |\n", name.c_str(),
-                main_stretch ? "34-52" : "track", level, median_of(hit_levels), median_of(against),
-                20 * std::log10(std::max(peak, 1e-9f)),
-                db(band_power(s.mid, s.bin_hz, 40, 120) + band_power(s.side, s.bin_hz, 40, 120)));
+    parts.push_back(measure_part(stem, name, mix, mix_weighted));
     if (name == "bass") bass = std::move(stem);
   }
+
+  std::printf(
+      "\n#### Parts, from their solo renders\n\n"
+      "| part | over | level against the mix (LU) | hit level (LUFS, 50 ms from each onset) | "
+      "hit against the mix (dB) | peak over it (dBFS) | peak in the track (dBFS) | 40-120 Hz "
+      "(dB) |\n|---|---|---|---|---|---|---|---|\n");
+  for (const Part& p : parts) {
+    char level[16] = "-";
+    if (p.main_stretch) std::snprintf(level, sizeof level, "%.1f", p.main_level);
+    std::printf("| %s | %s | %s | %.1f | %.1f | %.1f | %.1f | %.1f |\n", p.name.c_str(),
+                p.main_stretch ? "34-52" : "track", level, p.hit_level, p.hit_against,
+                20 * std::log10(std::max(p.peak_34_52, 1e-9f)),
+                20 * std::log10(std::max(p.peak_track, 1e-9f)), p.band_40_120);
+  }
+
+  // The foreground: the tune against the beat and the arpeggio.
+  const Part* lead = find_part(parts, "lead");
+  const Part* arp = find_part(parts, "arp");
+  const Part* kick = find_part(parts, "kick");
+  std::printf(
+      "\n#### The foreground: parts against the mix (K-weighted level over the stretch, LU)\n\n"
+      "| patterns | lead | lead_double | counter | arp | kick | clap | bass | pad | lead - kick | "
+      "lead - arp | lead's share of 1-5 kHz "
+      "|\n|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  auto foreground_row = [&](double from, double to, bool focus, size_t i) {
+    const double m = mix_loudness.lufs(seconds_of(from), seconds_of(to));
+    auto level = [&](const Part* p) {
+      return p ? p->loudness.lufs(seconds_of(from), seconds_of(to))
+               : -std::numeric_limits<double>::infinity();
+    };
+    std::printf("| %g-%g |", from, to);
+    for (const char* n : {"lead", "lead_double", "counter", "arp", "kick", "clap", "bass", "pad"}) {
+      std::printf(" %s |", level_cell(find_part(parts, n), from, to, m).c_str());
+    }
+    std::printf(" %+.1f | %+.1f | %.0f %% |\n", level(lead) - level(kick), level(lead) - level(arp),
+                band_share(parts, "lead", focus, i, 1000, 5000));
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    foreground_row(focus_stretches[i].from, focus_stretches[i].to, true, i);
+  }
+  for (size_t i = 0; i < std::size(sections); ++i) {
+    if (!lead || !std::isfinite(lead->loudness.lufs(seconds_of(sections[i].from),
+                                                    seconds_of(sections[i].to)))) {
+      continue;
+    }
+    foreground_row(sections[i].from, sections[i].to, false, i);
+  }
+
+  // Brightness: where each synthesiser's energy ends, and who fills the top.
+  std::printf(
+      "\n#### Brightness per section: 95 %% roll-off (kHz) and shares of bands (%% of all "
+      "parts)\n\n"
+      "| patterns | lead | lead_double | counter | arp | stab | pad | lead's share of 5-10 kHz | "
+      "clap's share of 2-5 kHz | of 10-20 kHz |\n|---|---|---|---|---|---|---|---|---|---|\n");
+  for (size_t i = 0; i < std::size(sections); ++i) {
+    const double from = sections[i].from, to = sections[i].to;
+    std::printf("| %g-%g |", from, to);
+    for (const char* n : {"lead", "lead_double", "counter", "arp", "stab", "pad"}) {
+      std::printf(" %s |", khz_cell(find_part(parts, n), false, i, mix_loudness, from, to).c_str());
+    }
+    std::printf(" %.0f | %.0f | %.0f |\n", band_share(parts, "lead", false, i, 5000, 10000),
+                band_share(parts, "clap", false, i, 2000, 5000),
+                band_share(parts, "clap", false, i, 10000, 20000));
+  }
+  std::printf(
+      "\n#### Shares of each band over 34-52 (%% of all parts)\n\n"
+      "| part | 40-150 Hz | 150-1k | 1-5k | 2-5k | 5-10k | 10-20k | roll-off (kHz) |\n"
+      "|---|---|---|---|---|---|---|---|\n");
+  const size_t main_focus = 4;
+  for (const Part& p : parts) {
+    if (!p.main_stretch) continue;
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f |\n", p.name.c_str(),
+                band_share(parts, p.name, true, main_focus, 40, 150),
+                band_share(parts, p.name, true, main_focus, 150, 1000),
+                band_share(parts, p.name, true, main_focus, 1000, 5000),
+                band_share(parts, p.name, true, main_focus, 2000, 5000),
+                band_share(parts, p.name, true, main_focus, 5000, 10000),
+                band_share(parts, p.name, true, main_focus, 10000, 20000),
+                rolloff_hz(p.focus_spectra[main_focus]) / 1000);
+  }
+
+  // The topline, bar by bar: a bar has one when the tune's parts together sound within 12 LU of
+  // the whole mix over it.
+  const int bars = static_cast<int>(timeline_end * 4);
+  std::vector<bool> topline(bars, false), beat(bars, false);
+  int with_topline = 0, with_sound = 0;
+  for (int bar = 0; bar < bars; ++bar) {
+    const double from = bar * bar_seconds, to = from + bar_seconds;
+    const double m = mix_loudness.lufs(from, to);
+    if (!std::isfinite(m) || m < -60) continue;
+    ++with_sound;
+    double energy = 0;
+    for (const Part& p : parts) {
+      if (!is_one_of(p.name, topline_parts)) continue;
+      const double l = p.loudness.lufs(from, to);
+      if (std::isfinite(l)) energy += std::pow(10.0, l / 10.0);
+    }
+    topline[bar] = energy > 0 && 10.0 * std::log10(energy) >= m - 12.0;
+    with_topline += topline[bar];
+    if (kick) beat[bar] = kick->loudness.lufs(from, to) > m - 20.0;
+  }
+  int longest = 0, longest_from = 0, run = 0, breakdown = 0;
+  for (int bar = 0; bar < bars; ++bar) {
+    run = beat[bar] && !topline[bar] ? run + 1 : 0;
+    if (run > longest) {
+      longest = run;
+      longest_from = bar - run + 1;
+    }
+    if (bar >= 22 * 4 && bar < 26 * 4) breakdown += topline[bar];
+  }
+  std::printf(
+      "\n#### The topline (lead, its double and the counter-line within 12 LU of the mix)\n\n"
+      "| | |\n|---|---|\n");
+  std::printf("| bars with a topline | %d of %d (%.0f %%) |\n", with_topline, with_sound,
+              100.0 * with_topline / std::max(1, with_sound));
+  std::printf(
+      "| longest stretch of beat without one | %d bars (%.2f patterns) from pattern %.2f |\n",
+      longest, longest / 4.0, longest_from / 4.0);
+  std::printf("| bars with a topline in 22-26 | %d of 16 |\n", breakdown);
+  std::printf("| bars with a topline, by pattern |");
+  for (int bar = 0; bar < bars; ++bar) {
+    if (bar % 4 == 0) std::printf(" %d:", bar / 4);
+    std::printf("%c", topline[bar] ? '#' : beat[bar] ? '.' : '_');
+  }
+  std::printf(" |\n");
+
+  // The drums bar by bar.
+  std::vector<std::vector<double>> drum_levels;
+  std::string kit;
+  for (const Part& p : parts) {
+    if (p.slots.empty()) continue;
+    drum_levels.push_back(p.slots);
+    kit += (kit.empty() ? "" : ", ") + p.name;
+  }
+  const Bar_groups groups = group_bars(drum_levels, bars, slots_per_bar, 3.0, -45.0);
+  std::printf(
+      "\n#### Drum bars (%s; every thirty-second note of the bar, alike within 3 dB, floor "
+      "-45 dBFS)\n\n| | |\n|---|---|\n",
+      kit.c_str());
+  std::printf("| bars with drums | %d |\n| distinct bars | %d |\n", groups.bars_with_sound,
+              groups.distinct);
+  std::printf("| the most used bar | %d times (first at pattern %.2f) |\n", groups.most_used,
+              groups.most_used_first / 4.0);
+  std::printf("| bar groups, by pattern |");
+  for (int bar = 0; bar < bars; ++bar) {
+    if (bar % 4 == 0) std::printf(" %d:", bar / 4);
+    const int g = groups.group[bar];
+    std::printf("%s%s", bar % 4 ? "," : "", g < 0 ? "-" : std::to_string(g).c_str());
+  }
+  std::printf(" |\n");
+
+  // The payoff after the breakdown against the first hook.
+  const double first_hook = mix_loudness.lufs(seconds_of(4), seconds_of(7.5));
+  const double held =
+      seconds_at_or_above(mix_loudness, seconds_of(34), seconds_of(38), first_hook + 1.0);
+  const Part* clap = find_part(parts, "clap");
+  std::printf("\n#### Levels the production rests on\n\n| | |\n|---|---|\n");
+  std::printf("| 4-7.5 (the first hook), 34-38, 50-52 | %.1f, %.1f, %.1f LUFS (ungated) |\n",
+              first_hook, mix_loudness.lufs(seconds_of(34), seconds_of(38)),
+              mix_loudness.lufs(seconds_of(50), seconds_of(52)));
+  std::printf("| seconds of 34-38 whose 3 s measure 1 LU or more over 4-7.5 | %.1f of %.1f |\n",
+              held, seconds_of(38) - seconds_of(34));
+  if (clap && kick) {
+    std::printf("| peak of the clap, of the kick | %.1f, %.1f dBFS |\n",
+                20 * std::log10(std::max(clap->peak_track, 1e-9f)),
+                20 * std::log10(std::max(kick->peak_track, 1e-9f)));
+  }
+
   std::printf(
       "\n#### Parts sounding within 20 LU of the mix, per section\n\n| patterns | parts | which "
       "|\n|---|---|---|\n");
