@@ -31,12 +31,16 @@ enum Instrument : uint8_t {
   lead,
   lead_double,
   bell,
+  counter,     // the counter-lines: a plucked lead where the main one rests
+  conga,       // hand drums, from the drop after the breakdown
+  tambourine,  // from the jelly blob on
   instrument_count
 };
 
 // One note. Times are in sixteenth-note steps from the first sample (cues that follow the
 // picture sit between steps); pitch is a MIDI number (unused by unpitched drums), velocity 0..1,
-// tone 0..1 the note's own accent on top of the section's brightness.
+// tone 0..1 the note's own accent on top of the section's brightness (for hats how far they
+// open, for the hand drums an open tone against a slap).
 struct Note {
   double step;
   double length;
@@ -81,3 +85,17 @@ struct Chord {
 Chord chord_at(double pattern);
 
 const char* instrument_name(Instrument instrument);
+
+// For the printed score: each section's start (patterns), what the picture shows there, the
+// name of its progression and of its lead's and counter-line's phrases.
+struct Section_summary {
+  double from;
+  const char* picture;
+  const char* progression;
+  const char* lead;
+  const char* counter;
+};
+std::vector<Section_summary> section_summaries();
+
+// A chord's name (Am, F, E ...).
+const char* chord_name(const Chord& chord);

@@ -59,6 +59,32 @@ struct Allpass {
 
 }  // namespace
 
+// Early reflections: taps of the filtered send (samples after the sound, gain), eight per side at
+// different times, alternating in sign, so the first 5-45 ms carry the walls of a room before
+// the tail builds up.
+struct Tap {
+  int delay;
+  float gain;
+};
+constexpr std::array<std::array<Tap, 8>, 2> early_taps = {{
+    {{{207, 0.85f},
+      {410, -0.7f},
+      {578, 0.62f},
+      {878, -0.55f},
+      {1160, 0.5f},
+      {1398, -0.42f},
+      {1715, 0.36f},
+      {1945, -0.3f}}},
+    {{{260, -0.8f},
+      {357, 0.74f},
+      {670, -0.6f},
+      {939, 0.52f},
+      {1089, -0.48f},
+      {1495, 0.4f},
+      {1645, -0.35f},
+      {2059, 0.3f}}},
+}};
+
 void run_reverb_side(const float* send, size_t count, int side, const float* room, size_t block,
                      float damping, size_t predelay, float wet, float* out) {
   std::array<Comb, 8> combs;
@@ -72,22 +98,30 @@ void run_reverb_side(const float* send, size_t count, int side, const float* roo
   // The combs' mean loop of 31 ms loses 60 dB in 1 s at a feedback of 0.805 and in 3.5 s at 0.94.
   float feedback = 0;
   const float damp = 0.4f * damping;
-  // An 18 dB/octave high pass at 250 Hz keeps the low end out of the tail, so it never
+  // An 18 dB/octave high pass at 250 Hz keeps the low end out of the room, so it never
   // smears the kick and bass.
   OnePole input_high;
   input_high.tune(250.0);
   Svf input_band;
   input_band.tune(250.0, 0.0);
+  // The filtered send, kept for the reflections and the tail's pre-delay.
+  constexpr size_t history = 4096;
+  std::vector<float> filtered(history, 0.0f);
+  OnePole er_damp;
+  er_damp.tune(9000.0);
   for (size_t i = 0; i < count; ++i) {
     if (i % block == 0) feedback = 0.805f + 0.135f * room[i / block];
-    float x = 0.0f;
-    if (i >= predelay) {
-      input_band.run(input_high.high(send[i - predelay]));
-      x = input_band.high * 0.015f;
+    input_band.run(input_high.high(send[i]));
+    filtered[i % history] = input_band.high * 0.015f;
+    float early = 0.0f;
+    for (const Tap& t : early_taps[side]) {
+      if (i >= static_cast<size_t>(t.delay)) early += t.gain * filtered[(i - t.delay) % history];
     }
+    early = er_damp.low(early);
+    const float x = (i >= predelay ? filtered[(i - predelay) % history] : 0.0f) + 0.25f * early;
     float acc = 0;
     for (Comb& c : combs) acc += c.run(x, feedback, damp);
     for (Allpass& a : allpasses) acc = a.run(acc);
-    out[i] += wet * acc;
+    out[i] += wet * (acc + 0.6f * early);
   }
 }

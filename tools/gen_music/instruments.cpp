@@ -27,28 +27,31 @@ struct Mix {
 
 constexpr Mix mix_table[instrument_count] = {
     // gain pan bus reverb echo duck pump tail
-    {-4.0f, 0.0f, drums, 0.02f, 0.0f, 0.0f, 0.0f, 0.3},      // kick
-    {2.0f, 0.0f, drums, 0.2f, 0.0f, 0.0f, 0.0f, 0.4},        // clap
+    {-5.0f, 0.0f, drums, 0.02f, 0.0f, 0.0f, 0.0f, 0.3},      // kick
+    {-3.0f, 0.0f, drums, 0.2f, 0.0f, 0.0f, 0.0f, 0.4},       // clap
     {-7.5f, 0.15f, drums, 0.2f, 0.15f, 0.0f, 0.0f, 0.2},     // rim
     {-7.0f, 0.0f, drums, 0.18f, 0.0f, 0.0f, 0.0f, 0.35},     // snare
-    {-1.5f, 0.3f, beat, 0.02f, 0.0f, 0.0f, 0.0f, 0.1},       // hat
+    {-1.5f, 0.3f, beat, 0.02f, 0.0f, 0.0f, 0.0f, 0.25},      // hat
     {-6.0f, -0.2f, beat, 0.05f, 0.0f, 0.0f, 0.0f, 0.4},      // open_hat
     {-11.5f, -0.45f, beat, 0.03f, 0.0f, 0.0f, 0.0f, 0.1},    // shaker
     {-13.0f, -0.25f, beat, 0.05f, 0.0f, 0.0f, 0.0f, 1.2},    // ride
-    {-14.0f, 0.0f, effects, 0.15f, 0.0f, 0.0f, 0.0f, 3.0},   // crash
+    {-11.5f, 0.0f, effects, 0.15f, 0.0f, 0.0f, 0.0f, 3.0},   // crash
     {-9.0f, -0.2f, drums, 0.2f, 0.0f, 0.0f, 0.0f, 0.5},      // tom
     {-5.0f, 0.0f, effects, 0.4f, 0.0f, 0.0f, 0.0f, 3.5},     // boom
-    {-11.0f, 0.0f, effects, 0.35f, 0.15f, 0.0f, 0.0f, 1.8},  // burst
+    {-10.0f, 0.0f, effects, 0.35f, 0.15f, 0.0f, 0.0f, 1.8},  // burst
     {-19.0f, 0.0f, effects, 0.35f, 0.0f, 0.0f, 0.0f, 0.02},  // riser
     {-13.0f, 0.0f, effects, 0.3f, 0.2f, 0.0f, 0.0f, 0.02},   // sweep
     {-9.0f, 0.0f, beat, 0.0f, 0.0f, 0.9f, 0.0f, 0.03},       // bass
-    {-20.0f, 0.0f, beat, 0.45f, 0.0f, 0.0f, 0.45f, 1.2},     // pad
+    {-18.0f, 0.0f, beat, 0.45f, 0.0f, 0.0f, 0.45f, 1.2},     // pad
     {-13.0f, 0.0f, beat, 0.3f, 0.3f, 0.0f, 0.35f, 0.4},      // stab
-    {-16.0f, 0.2f, beat, 0.25f, 0.4f, 0.0f, 0.35f, 0.35},    // arp
+    {-18.0f, 0.2f, beat, 0.25f, 0.4f, 0.0f, 0.35f, 0.35},    // arp
     {-14.0f, 0.0f, beat, 0.2f, 0.0f, 0.0f, 0.0f, 0.2},       // ratchet
-    {-14.0f, 0.0f, beat, 0.35f, 0.3f, 0.0f, 0.25f, 0.3},     // lead
-    {-22.0f, 0.0f, beat, 0.45f, 0.3f, 0.0f, 0.3f, 0.3},      // lead_double
+    {-9.0f, 0.0f, beat, 0.3f, 0.25f, 0.0f, 0.2f, 0.3},       // lead
+    {-18.0f, 0.0f, beat, 0.45f, 0.3f, 0.0f, 0.3f, 0.3},      // lead_double
     {-15.5f, 0.1f, beat, 0.6f, 0.35f, 0.0f, 0.0f, 4.0},      // bell
+    {-11.0f, 0.0f, beat, 0.3f, 0.4f, 0.0f, 0.2f, 0.5},       // counter
+    {-11.0f, 0.3f, drums, 0.12f, 0.0f, 0.0f, 0.0f, 0.3},     // conga
+    {-16.0f, -0.4f, beat, 0.06f, 0.0f, 0.0f, 0.0f, 0.25},    // tambourine
 };
 
 // Writes one voice's samples into the buses, within the window, with the instrument's mix.
@@ -185,12 +188,12 @@ void play_kick(const Voice& v, const Note&, Noise& noise) {
     if (t > 0.1) amp *= tail.next();
     const float b = static_cast<float>(std::sin(two_pi * phase)) * amp;
     click_band.run(noise.next());
-    v.mono(i, 0.85f * soft_clip(2.0f * b) + 0.45f * click_band.band * click.next());
+    v.mono(i, 0.8f * soft_clip(3.0f * b) + 0.45f * click_band.band * click.next());
   }
 }
 
-// Three noise bursts 10 ms apart and a tail through a band pass at 1.25 kHz, a little air above
-// it kept below 9 kHz, and a short body tone.
+// Three noise bursts 10 ms apart and a tail through a band pass at 1.25 kHz, a trace of air
+// above it kept below 9 kHz, and a short body tone.
 void play_clap(const Voice& v, const Note&, Noise& noise) {
   Svf band, air, top;
   band.tune(1250.0, 0.25);
@@ -211,7 +214,7 @@ void play_clap(const Voice& v, const Note&, Noise& noise) {
     top.run(air.high);
     const float tone = 0.3f * body.sine(220.0) * body_env.next() * rise(t, 0.001);
     // Saturated: the noise's peaks are rounded off, so the clap is loud without spiking.
-    const float noise_part = static_cast<float>(env) * (1.6f * band.band + 0.12f * top.low);
+    const float noise_part = static_cast<float>(env) * (1.6f * band.band + 0.05f * top.low);
     v.mono(i, 0.7f * soft_clip(1.4f * noise_part) + tone);
   }
 }
@@ -303,15 +306,18 @@ void play_shaker(const Voice& v, const Note&, Noise& noise) {
   }
 }
 
-// A ride: brighter metal with a long decay and two bell partials.
-void play_ride(const Voice& v, uint32_t seed) {
+// A ride: brighter metal with a long decay and two bell partials (louder when it is struck on
+// its bell, tone 1).
+void play_ride(const Voice& v, const Note& note, uint32_t seed) {
   Cymbal cymbal(ride_metal(), seed, 60000, 3500.0, 9000.0, 0.15, 0.1, 1.0);
   Oscillator ping_a, ping_b;
-  Decay wash(0.45), ping(0.25);
+  Decay wash(0.45), ping(0.25 + 0.25 * note.tone);
+  const float bell_level = 1.0f + 2.5f * note.tone;
   for (int64_t i = v.start; i < v.stop; ++i) {
     cymbal.next(static_cast<size_t>(i - v.start));
     const float w = wash.next() * rise(v.time(i), 0.0005);
-    const float p = ping.next() * (0.12f * ping_a.sine(3150.0) + 0.07f * ping_b.sine(4870.0));
+    const float p =
+        bell_level * ping.next() * (0.12f * ping_a.sine(3150.0) + 0.07f * ping_b.sine(4870.0));
     v.panned(i, cymbal.left * w + p, cymbal.right * w + p);
   }
 }
@@ -326,10 +332,11 @@ void play_crash(const Voice& v, uint32_t seed) {
   }
 }
 
+// A tom: a sine with a pitch drop; a short note (under a step, for quick fills) is damped sooner.
 void play_tom(const Voice& v, const Note& note, Noise& noise) {
   double phase = 0;
   const double base = midi_hz(note.pitch);
-  Decay drop(0.03), body(0.2), click(0.006);
+  Decay drop(0.03), body(note.length < 1 ? 0.07 : 0.13), click(0.006);
   for (int64_t i = v.start; i < v.stop; ++i) {
     const float r = rise(v.time(i), 0.0005);
     phase += base * (1.0 + 0.6 * drop.next()) / sample_rate;
@@ -362,21 +369,26 @@ void play_boom(const Voice& v, const Note&, Noise& noise) {
   }
 }
 
-// A down-sweeping noise whoosh over a low hit, panning from one side to the other.
+// A down-sweeping noise whoosh over a low hit, opened by a bright crack, panning from one side
+// to the other.
 void play_burst(const Voice& v, const Note&, Noise& noise) {
-  Svf band;
+  Svf band, crack;
+  crack.tune(7000.0, 0.1);
   double phase = 0;
-  Decay drop(0.02), hit_env(0.12), whoosh_env(0.45);
+  Decay drop(0.02), hit_env(0.12), whoosh_env(0.45), crack_env(0.012);
   for (int64_t i = v.start; i < v.stop; ++i) {
     const double t = v.time(i);
     if ((i - v.start) % 16 == 0) band.tune(6000.0 * std::exp(-t / 0.4) + 300.0, 0.55);
-    band.run(noise.next());
+    const float n = noise.next();
+    band.run(n);
+    crack.run(n);
     phase += (90.0 + 60.0 * drop.next()) / sample_rate;
     const float hit =
         static_cast<float>(std::sin(two_pi * phase)) * hit_env.next() * rise(t, 0.0005);
+    const float snap = 1.2f * crack.high * crack_env.next() * rise(t, 0.0003);
     const float whoosh = band.band * 2.0f * whoosh_env.next() * rise(t, 0.004);
     const float pan = static_cast<float>(std::clamp(t / 1.5, 0.0, 1.0));
-    v.stereo(i, hit + whoosh * (1.0f - pan), hit + whoosh * pan);
+    v.stereo(i, hit + snap + whoosh * (1.0f - pan), hit + snap + whoosh * pan);
   }
 }
 
@@ -466,57 +478,91 @@ void play_bass(const Voice& v, const Note& note, Noise&) {
   }
 }
 
-// Three detuned saws per note spread over both sides, through a slowly breathing low pass that
-// follows the section's brightness.
+// Five detuned saws per note spread over both sides (below 160 Hz they sound in the middle, so
+// the low end stays mono), through a slowly breathing low pass that follows the section's
+// brightness, over a high pass at 120 Hz; above them an air layer: noise between 4 and 11 kHz
+// and the chord tone an octave up, following the same envelope.
 void play_pad(const Voice& v, const Note& note, Noise& noise) {
   const double length = note_seconds(note);
   const double freq = midi_hz(note.pitch);
-  Oscillator osc[3];
+  constexpr int voices = 5;
+  constexpr double detune[voices] = {0.9919, 0.9965, 1.0, 1.0035, 1.0081};
+  constexpr float left_share[voices] = {1.0f, 0.8f, 0.5f, 0.2f, 0.0f};
+  const bool mono = freq < 160.0;
+  Oscillator osc[voices], octave;
   for (Oscillator& o : osc) o.phase = noise.uniform();
-  Svf filter_l, filter_r;
+  Svf filter_l, filter_r, high_l, high_r, air_l, air_r, octave_high;
+  high_l.tune(120.0, 0.0);
+  high_r.tune(120.0, 0.0);
+  air_l.tune(6500.0, 0.3);
+  air_r.tune(7200.0, 0.3);
+  octave_high.tune(1800.0, 0.1);
+  Noise air_noise(static_cast<uint32_t>(note.step * 16) + 77u);
   double drift = 1.0;
-  float env = 0.0f;
+  float env = 0.0f, air = 0.0f;
   // Filter, drift and envelope change slowly: they are updated every 32 samples (0.7 ms).
   for (int64_t i = v.start; i < v.stop; ++i) {
     if ((i - v.start) % 32 == 0) {
       const double t = v.time(i);
       const double pattern = static_cast<double>(i) / sample_rate / seconds_per_pattern;
-      const double breathe = 1.0 + 0.35 * std::sin(std::numbers::pi * pattern);
+      const double breathe = 1.0 + 0.3 * std::sin(std::numbers::pi * pattern);
       const double b = v.automation(i).brightness;
-      const double cutoff = (250.0 + 3200.0 * b * b) * breathe;
-      filter_l.tune(cutoff, 0.2);
-      filter_r.tune(cutoff * 1.05, 0.2);
+      const double cutoff = (400.0 + 6500.0 * b * b) * breathe;
+      filter_l.tune(cutoff, 0.15);
+      filter_r.tune(cutoff * 1.05, 0.15);
       drift = 1.0 + 0.0008 * std::sin(two_pi * 0.23 * t);
       env = adsr(t, length, 0.4, 0.6, 0.85, 1.1);
+      air = static_cast<float>(0.1 + 0.9 * b);
     }
-    const float a = osc[0].saw(freq * 0.9958 * drift);
-    const float b = osc[1].saw(freq);
-    const float c = osc[2].saw(freq * 1.0043 / drift);
-    filter_l.run(a + 0.6f * b);
-    filter_r.run(c + 0.6f * b);
-    v.stereo(i, filter_l.low * env, filter_r.low * env);
+    float l = 0, r = 0;
+    for (int k = 0; k < voices; ++k) {
+      const float x = osc[k].saw(freq * detune[k] * (k % 2 ? drift : 2.0 - drift));
+      l += x * left_share[k];
+      r += x * (1.0f - left_share[k]);
+    }
+    if (mono) l = r = 0.5f * (l + r);
+    filter_l.run(0.45f * l);
+    filter_r.run(0.45f * r);
+    high_l.run(filter_l.low);
+    high_r.run(filter_r.low);
+    // The air: noise in the top octaves and a soft saw an octave up, high-passed.
+    air_l.run(air_noise.next());
+    air_r.run(air_noise.next());
+    octave_high.run(octave.saw(2.0 * freq * drift));
+    const float shimmer = 0.25f * octave_high.high;
+    v.stereo(i, (high_l.high + air * (0.15f * air_l.band + shimmer)) * env,
+             (high_r.high + air * (0.15f * air_r.band + shimmer)) * env);
   }
 }
 
-void play_stab(const Voice& v, const Note& note, Noise&) {
+// Four detuned saws per note, two per side, through a short filter envelope (chord stabs), with
+// a puff of air above 6 kHz at each hit.
+void play_stab(const Voice& v, const Note& note, Noise& noise) {
   const double freq = midi_hz(note.pitch);
   const double length = note_seconds(note);
-  Oscillator a, b;
-  Svf filter_l, filter_r;
-  Decay filter_env(0.06);
+  Oscillator a, b, c, d;
+  a.phase = noise.uniform();
+  c.phase = noise.uniform();
+  Svf filter_l, filter_r, air_l, air_r;
+  air_l.tune(7000.0, 0.2);
+  air_r.tune(7700.0, 0.2);
+  Decay filter_env(0.07), air_env(0.04);
   float env = 0;
   for (int64_t i = v.start; i < v.stop; ++i) {
     const double t = v.time(i);
     const float fe = filter_env.next();
     if ((i - v.start) % 8 == 0) {
-      const double cutoff = 400.0 + 5000.0 * v.automation(i).brightness * fe;
-      filter_l.tune(cutoff, 0.35);
-      filter_r.tune(cutoff, 0.35);
-      env = adsr(t, length, 0.002, 0.12, 0.3, 0.12);
+      const double cutoff = 500.0 + 7500.0 * v.automation(i).brightness * fe;
+      filter_l.tune(cutoff, 0.3);
+      filter_r.tune(cutoff * 1.04, 0.3);
+      env = adsr(t, length, 0.002, 0.12, 0.3, 0.14);
     }
-    filter_l.run(a.saw(freq * 0.997));
-    filter_r.run(b.saw(freq * 1.003));
-    v.stereo(i, filter_l.low * env, filter_r.low * env);
+    filter_l.run(0.6f * (a.saw(freq * 0.9965) + b.saw(freq * 1.0012)));
+    filter_r.run(0.6f * (c.saw(freq * 1.0035) + d.saw(freq * 0.9988)));
+    const float puff = 0.25f * air_env.next() * rise(t, 0.001);
+    air_l.run(noise.next());
+    air_r.run(noise.next());
+    v.stereo(i, filter_l.low * env + puff * air_l.high, filter_r.low * env + puff * air_r.high);
   }
 }
 
@@ -541,23 +587,27 @@ void play_arp(const Voice& v, const Note& note, double pluck_tau) {
   }
 }
 
-// A supersaw lead: seven detuned saws spread across the stereo field and a square an octave
-// down, through a low pass with its own envelope over the section's brightness; glides into
-// notes marked with slide_from, delayed vibrato.
+// A supersaw lead: seven saws detuned by up to 24 cents and spread from left to right, the
+// middle one the loudest, each drifting slowly on its own (a few cents, over seconds, continuous
+// from note to note), through a low pass with its own envelope over the section's brightness,
+// a high pass at 240 Hz under it and a lift of the top above 3.5 kHz; glides into notes marked
+// with slide_from, delayed vibrato.
 void play_lead(const Voice& v, const Note& note, Noise& noise) {
   constexpr int voices = 7;
-  constexpr double detune_cents[voices] = {-21, -13, -6, 0, 6, 13, 21};
+  constexpr double detune_cents[voices] = {-24, -14, -6, 0, 6, 14, 24};
   constexpr float left_weight[voices] = {1.0f, 0.85f, 0.7f, 0.5f, 0.3f, 0.15f, 0.0f};
+  constexpr float level[voices] = {0.7f, 0.8f, 0.9f, 1.6f, 0.9f, 0.8f, 0.7f};
+  constexpr double drift_hz[voices] = {0.11, 0.23, 0.17, 0.0, 0.19, 0.29, 0.13};
+  constexpr double drift_phase[voices] = {0.1, 0.7, 0.4, 0.0, 0.9, 0.2, 0.6};
   const double length = note_seconds(note);
-  Oscillator osc[voices], sub;
-  double ratio[voices];
-  for (int k = 0; k < voices; ++k) {
-    osc[k].phase = noise.uniform();
-    ratio[k] = std::exp2(detune_cents[k] / 1200.0);
-  }
-  Svf filter_l, filter_r;
-  Decay filter_env(0.25);
-  const double attack = note.slide_from > 0 ? 0.015 : 0.006;
+  Oscillator osc[voices];
+  for (Oscillator& o : osc) o.phase = noise.uniform();
+  double ratio[voices] = {};
+  Svf filter_l, filter_r, under_l, under_r, top_l, top_r;
+  for (Svf* f : {&under_l, &under_r}) f->tune(240.0, 0.1);
+  for (Svf* f : {&top_l, &top_r}) f->tune(3500.0, 0.0);
+  Decay filter_env(0.2);
+  const double attack = note.slide_from > 0 ? 0.015 : 0.005;
   const double release = note.legato_out ? 0.02 : 0.22;
   double f = midi_hz(note.pitch);
   float env = 0;
@@ -567,23 +617,108 @@ void play_lead(const Voice& v, const Note& note, Noise& noise) {
     if ((i - v.start) % 8 == 0) {
       const double depth = 0.15 * std::clamp((t - 0.25) / 0.3, 0.0, 1.0);
       f = glide_hz(note, t, 0.04) * std::exp2(depth * std::sin(two_pi * 5.3 * t) / 12.0);
+      const double seconds = static_cast<double>(i) / sample_rate;
+      for (int k = 0; k < voices; ++k) {
+        const double drift = 4.0 * std::sin(two_pi * (drift_hz[k] * seconds + drift_phase[k]));
+        ratio[k] = std::exp2((detune_cents[k] + (k == 3 ? 0.0 : drift)) / 1200.0);
+      }
       const double b = std::min(1.0, v.automation(i).brightness + 0.3 * note.tone);
-      const double opening = 1.0 + 2.0 * fe * rise(t, 0.005);
-      const double cutoff = (900.0 + 3800.0 * b * b) * opening;
-      filter_l.tune(cutoff, 0.25);
-      filter_r.tune(cutoff * 1.03, 0.25);
+      const double opening = 1.0 + 1.2 * fe * rise(t, 0.005);
+      const double cutoff = (2500.0 + 10000.0 * b * b) * opening;
+      filter_l.tune(cutoff, 0.2);
+      filter_r.tune(cutoff * 1.03, 0.2);
       env = adsr(t, length, attack, 0.3, 0.8, release);
     }
     float l = 0, r = 0;
     for (int k = 0; k < voices; ++k) {
-      const float s = osc[k].saw(f * ratio[k]);
+      const float s = level[k] * osc[k].saw(f * ratio[k]);
       l += s * left_weight[k];
       r += s * (1.0f - left_weight[k]);
     }
-    const float square = 0.3f * sub.pulse(0.5 * f, 0.5);
-    filter_l.run(0.45f * l + square);
-    filter_r.run(0.45f * r + square);
-    v.stereo(i, filter_l.low * env, filter_r.low * env);
+    filter_l.run(0.42f * l);
+    filter_r.run(0.42f * r);
+    under_l.run(filter_l.low);
+    under_r.run(filter_r.low);
+    top_l.run(under_l.high);
+    top_r.run(under_r.high);
+    v.stereo(i, (under_l.high + 0.5f * top_l.high) * env, (under_r.high + 0.5f * top_r.high) * env);
+  }
+}
+
+// The counter-line's pluck: three saws (the outer two detuned, one per side) and a pulse an
+// octave up, through a low pass whose envelope snaps shut over about 150 ms, over a high pass
+// at 200 Hz.
+void play_counter(const Voice& v, const Note& note, Noise& noise) {
+  const double length = note_seconds(note);
+  Oscillator left, middle, right, octave;
+  left.phase = noise.uniform();
+  right.phase = noise.uniform();
+  Svf filter_l, filter_r, under_l, under_r;
+  under_l.tune(200.0, 0.1);
+  under_r.tune(200.0, 0.1);
+  Decay filter_env(0.15);
+  const double attack = note.slide_from > 0 ? 0.01 : 0.002;
+  const double release = note.legato_out ? 0.02 : 0.18;
+  double f = midi_hz(note.pitch);
+  float env = 0;
+  for (int64_t i = v.start; i < v.stop; ++i) {
+    const double t = v.time(i);
+    const float fe = filter_env.next();
+    if ((i - v.start) % 8 == 0) {
+      f = glide_hz(note, t, 0.03);
+      const double b = std::min(1.0, v.automation(i).brightness + 0.3 * note.tone);
+      const double cutoff = 700.0 + (1500.0 + 9000.0 * b) * fe + 1200.0 * b;
+      filter_l.tune(cutoff, 0.3);
+      filter_r.tune(cutoff * 1.04, 0.3);
+      env = adsr(t, length, attack, 0.25, 0.4, release);
+    }
+    const float m = middle.saw(f) + 0.35f * octave.pulse(2.0 * f, 0.4);
+    filter_l.run(0.5f * (left.saw(f * 0.9948) + m));
+    filter_r.run(0.5f * (right.saw(f * 1.0052) + m));
+    under_l.run(filter_l.low);
+    under_r.run(filter_r.low);
+    v.stereo(i, under_l.high * env, under_r.high * env);
+  }
+}
+
+// Hand drums: a membrane (sine with a quick pitch drop and its first overtone at 1.59 times)
+// ringing for an open tone (tone 1) or damped with a crack of noise for a slap (tone 0).
+void play_conga(const Voice& v, const Note& note, Noise& noise) {
+  const double base = midi_hz(note.pitch);
+  const bool open_tone = note.tone > 0.5f;
+  double phase_a = 0, phase_b = 0;
+  Svf crack;
+  crack.tune(3200.0, 0.4);
+  Decay drop(0.008), body(open_tone ? 0.16 : 0.05), overtone(open_tone ? 0.06 : 0.03), slap(0.012);
+  for (int64_t i = v.start; i < v.stop; ++i) {
+    const float r = rise(v.time(i), 0.0005);
+    const double f = base * (1.0 + 0.25 * drop.next());
+    phase_a += f / sample_rate;
+    phase_b += 1.59 * f / sample_rate;
+    crack.run(noise.next());
+    const float s = static_cast<float>(std::sin(two_pi * phase_a)) * body.next() +
+                    0.35f * static_cast<float>(std::sin(two_pi * phase_b)) * overtone.next() +
+                    (open_tone ? 0.3f : 1.1f) * crack.band * slap.next();
+    v.mono(i, 0.8f * soft_clip(1.2f * s) * r);
+  }
+}
+
+// Tambourine: jingles (noise through two resonances between 7 and 11 kHz) shaken softly (tone 0)
+// or struck (tone 1: a sharper attack and a longer ring).
+void play_tambourine(const Voice& v, const Note& note, Noise& noise) {
+  const bool struck = note.tone > 0.5f;
+  Svf jingle_a, jingle_b, high;
+  jingle_a.tune(7400.0, 0.75);
+  jingle_b.tune(10300.0, 0.7);
+  high.tune(5000.0, 0.1);
+  Decay env(struck ? 0.11 : 0.035);
+  const double attack = struck ? 0.0008 : 0.004;
+  for (int64_t i = v.start; i < v.stop; ++i) {
+    high.run(noise.next());
+    jingle_a.run(high.high);
+    jingle_b.run(high.high);
+    const float e = env.next() * rise(v.time(i), attack);
+    v.mono(i, soft_clip(1.5f * (jingle_a.band + 0.8f * jingle_b.band)) * e);
   }
 }
 
@@ -625,7 +760,8 @@ void render_note(Instrument instrument, const Note& note, uint32_t seed, const B
       play_snare(v, note, noise);
       break;
     case hat:
-      play_hat(v, seed, 0.028, 5000.0, 8000.0, 0.35f);
+      // The closed hat opens from a 22 ms decay to 70 ms as its tone rises.
+      play_hat(v, seed, 0.022 + 0.048 * note.tone, 5000.0, 8000.0, 0.35f);
       break;
     case open_hat:
       play_hat(v, seed, 0.16, 4500.0, 7500.0, 0.7f);
@@ -634,7 +770,7 @@ void render_note(Instrument instrument, const Note& note, uint32_t seed, const B
       play_shaker(v, note, noise);
       break;
     case ride:
-      play_ride(v, seed);
+      play_ride(v, note, seed);
       break;
     case crash:
       play_crash(v, seed);
@@ -675,6 +811,15 @@ void render_note(Instrument instrument, const Note& note, uint32_t seed, const B
       break;
     case bell:
       play_bell(v, note, noise);
+      break;
+    case counter:
+      play_counter(v, note, noise);
+      break;
+    case conga:
+      play_conga(v, note, noise);
+      break;
+    case tambourine:
+      play_tambourine(v, note, noise);
       break;
     case instrument_count:
       break;

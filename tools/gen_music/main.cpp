@@ -2,10 +2,14 @@
 // plus a text list of the drum events for the tests.
 //
 //   gen_music --out lumatide.mp3 [--events events.txt] [--seconds 376.5] [--threads N]
-//             [--solo INSTRUMENT]   only that instrument, at its mix level, not normalised
-//             [--stems DIR]         also every instrument alone as DIR/NAME.wav, with the gain
-//                                   the master gave the whole mix (not limited), for measuring
-//                                   each part's level in the finished track
+//   gen_music --score score.txt   (the score alone, nothing rendered)
+//             [--solo INSTRUMENT]   only that instrument, at its mix level (through the whole
+//                                   mix's bus compression), not normalised
+//             [--score FILE]        also the arrangement as text: sections, chords, the parts
+//                                   of every bar and the notes of the tune
+//             [--stems DIR]         also every instrument alone as DIR/NAME.wav, through the
+//                                   whole mix's bus compression and master gain, for measuring
+//                                   each part as it sounds in the finished track
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,12 +23,15 @@
 #include "encode_mp3.h"
 #include "master.h"
 #include "render.h"
+#include "score.h"
 
 namespace {
 
 constexpr double default_seconds = 376.5;
-constexpr double target_lufs = -14.0;
-constexpr double ceiling_dbtp = -2.0;  // leaves room for the codec's overshoot
+// The master aims a quarter of a unit above the file's target: the encoder's low pass takes that
+// much off the decoded file's loudness.
+constexpr double target_lufs = -11.75;
+constexpr double ceiling_dbtp = -2.3;  // leaves room for the codec's overshoot (about 1 dB)
 constexpr int mp3_kbps = 192;
 constexpr int lame_quality = 5;
 
@@ -35,16 +42,17 @@ bool write_file(const char* path, const void* data, size_t size) {
   return std::fclose(f) == 0 && ok;
 }
 
-// One line per drum hit and impact: instrument, sample index of its start, step.
+// One line per drum hit and impact: instrument, sample index of its start, step, velocity.
 bool write_events(const char* path, const Score& score) {
   FILE* f = std::fopen(path, "w");
   if (!f) return false;
-  std::fprintf(f, "# instrument sample step (sample rate %d, %.0f BPM, 4 steps per beat)\n",
+  std::fprintf(f,
+               "# instrument sample step velocity (sample rate %d, %.0f BPM, 4 steps per beat)\n",
                sample_rate, tempo_bpm);
   for (Instrument i : {kick, clap, rim, snare, crash, boom}) {
     for (const Note& n : score[i]) {
-      std::fprintf(f, "%s %lld %.4f\n", instrument_name(i),
-                   static_cast<long long>(step_sample(n.step)), n.step);
+      std::fprintf(f, "%s %lld %.4f %.2f\n", instrument_name(i),
+                   static_cast<long long>(step_sample(n.step)), n.step, n.velocity);
     }
   }
   return std::fclose(f) == 0;
@@ -86,26 +94,27 @@ bool write_wav(const std::string& path, const Pcm16& pcm) {
   return std::fclose(f) == 0 && ok;
 }
 
-// Every instrument that plays, alone, scaled by the mix's master gain and written as WAV.
+// Every instrument that plays, alone, through the whole mix's bus compression and master gain
+// (limiter included), written as WAV: each part as it sounds in the finished track.
 bool write_stems(const std::string& dir, const Score& score, int64_t samples, int threads,
-                 double gain_db) {
-  const float gain = db_gain(gain_db);
+                 std::vector<float>& glue, const Stereo& master_gain) {
   for (int n = 0; n < instrument_count; ++n) {
     if (score[n].empty()) continue;
     Mute_set muted;
     muted.fill(true);
     muted[n] = false;
-    Stereo mix = render_mix(score, samples, threads, muted);
+    Stereo mix = render_mix(score, samples, threads, muted, glue);
+    remove_dc(mix);
     Pcm16 pcm;
     pcm.left.resize(mix.left.size());
     pcm.right.resize(mix.right.size());
     for (size_t i = 0; i < mix.left.size(); ++i) {
-      auto quantise = [&](float x) {
+      auto quantise = [&](float x, float gain) {
         return static_cast<int16_t>(
             std::clamp(std::round(x * gain * 32767.0f), -32768.0f, 32767.0f));
       };
-      pcm.left[i] = quantise(mix.left[i]);
-      pcm.right[i] = quantise(mix.right[i]);
+      pcm.left[i] = quantise(mix.left[i], master_gain.left[i]);
+      pcm.right[i] = quantise(mix.right[i], master_gain.right[i]);
     }
     const std::string path = dir + "/" + instrument_name(static_cast<Instrument>(n)) + ".wav";
     if (!write_wav(path, pcm)) {
@@ -128,6 +137,7 @@ int main(int argc, char** argv) {
   double seconds = default_seconds;
   const char* solo = nullptr;
   const char* stems = nullptr;
+  const char* score_path = nullptr;
   int threads = static_cast<int>(std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
     const bool has_value = i + 1 < argc;
@@ -139,6 +149,8 @@ int main(int argc, char** argv) {
       seconds = std::atof(argv[++i]);
     } else if (!std::strcmp(argv[i], "--solo") && has_value) {
       solo = argv[++i];
+    } else if (!std::strcmp(argv[i], "--score") && has_value) {
+      score_path = argv[++i];
     } else if (!std::strcmp(argv[i], "--stems") && has_value) {
       stems = argv[++i];
     } else if (!std::strcmp(argv[i], "--threads") && has_value) {
@@ -146,12 +158,13 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: gen_music --out FILE.mp3 [--events FILE.txt] [--seconds S] "
-                   "[--threads N] [--solo INSTRUMENT] [--stems DIR]\n");
+                   "[--threads N] [--solo INSTRUMENT] [--score FILE] [--stems DIR]\n");
       return 2;
     }
   }
-  if (!out_path || seconds <= 0) {
-    std::fprintf(stderr, "gen_music: --out is required and --seconds must be positive\n");
+  if ((!out_path && !score_path) || seconds <= 0) {
+    std::fprintf(stderr,
+                 "gen_music: --out or --score is required and --seconds must be positive\n");
     return 2;
   }
   threads = std::clamp(threads, 1, 16);
@@ -159,17 +172,31 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const int64_t samples = static_cast<int64_t>(std::llround(seconds * sample_rate));
   const Score score = compose(seconds / seconds_per_pattern);
-  Mute_set muted{};
+  if (score_path) {
+    FILE* f = std::fopen(score_path, "w");
+    if (!f) {
+      std::fprintf(stderr, "gen_music: cannot write %s\n", score_path);
+      return 1;
+    }
+    write_score(f, score);
+    if (std::fclose(f) != 0) return 1;
+    if (!out_path) return 0;
+  }
+  std::vector<float> glue;  // the music bus compressor's gain, measured on the whole mix
+  Stereo mix = render_mix(score, samples, threads, Mute_set{}, glue);
   if (solo) {
+    Mute_set muted{};
     for (int n = 0; n < instrument_count; ++n) {
       muted[n] = std::strcmp(instrument_name(static_cast<Instrument>(n)), solo) != 0;
     }
+    mix = render_mix(score, samples, threads, muted, glue);
   }
-  Stereo mix = render_mix(score, samples, threads, muted);
   const double synth_time = seconds_since(start);
 
   Pcm16 pcm;
-  const Master_report report = master(mix, target_lufs, ceiling_dbtp, solo == nullptr, pcm);
+  Stereo master_gain;
+  const Master_report report =
+      master(mix, target_lufs, ceiling_dbtp, solo == nullptr, pcm, master_gain);
   const double master_time = seconds_since(start) - synth_time;
 
   const auto encode_start = std::chrono::steady_clock::now();
@@ -185,7 +212,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gen_music: cannot write %s\n", events_path);
     return 1;
   }
-  if (stems && !write_stems(stems, score, samples, threads, report.gain_db)) return 1;
+  if (stems && !write_stems(stems, score, samples, threads, glue, master_gain)) return 1;
   std::printf(
       "gen_music: %.3f s, %lld samples; mix %.2f LUFS, gain %+.2f dB, limiter up to %.2f dB; "
       "result %.2f LUFS, true peak %.2f dBTP\n",

@@ -15,44 +15,81 @@ double to_db(double linear) {
 
 }  // namespace
 
-Master_report master(Stereo& mix, double target_lufs, double ceiling_dbtp, bool normalise,
-                     Pcm16& pcm) {
-  const size_t n = mix.left.size();
-  Master_report report{};
+void remove_dc(Stereo& mix) {
   for (std::vector<float>* channel : {&mix.left, &mix.right}) {
     OnePole dc;  // removes DC and sub-audible rumble below about 20 Hz
     dc.tune(20.0);
     for (float& x : *channel) x = dc.high(x);
   }
+}
+
+// The clipper ahead of the limiter: transparent up to `knee`, then rounding towards `top`, so the
+// few highest peaks (a kick under a clap and a full chord) lose a decibel or two without the
+// limiter pulling the whole mix down around them.
+float clip(float x, float knee, float top) {
+  const float a = std::fabs(x);
+  if (a <= knee) return x;
+  const float range = top - knee;
+  return std::copysign(knee + range * std::tanh((a - knee) / range), x);
+}
+
+Master_report master(Stereo& mix, double target_lufs, double ceiling_dbtp, bool normalise,
+                     Pcm16& pcm, Stereo& applied) {
+  const size_t n = mix.left.size();
+  Master_report report{};
+  remove_dc(mix);
   report.mix_loudness = integrated_loudness(mix.left.data(), mix.right.data(), n, sample_rate);
 
-  // The limiter watches the larger of both channels' true peaks; peaks scale with the gain, so
-  // the envelope is measured once.
-  std::vector<float> peak_right;
-  std::thread right([&] { peak_right = true_peak_envelope(mix.right.data(), n); });
-  std::vector<float> peak = true_peak_envelope(mix.left.data(), n);
-  right.join();
-  for (size_t i = 0; i < n; ++i) peak[i] = std::max(peak[i], peak_right[i]);
-
   const float ceiling = db_gain(ceiling_dbtp);
+  const float knee = ceiling * db_gain(-4.0), top = ceiling * db_gain(1.5);
   const size_t attack = sample_rate * 15 / 10000;  // 1.5 ms each side of a peak
   const double release = 0.08 * sample_rate;
   double gain = normalise ? std::pow(10.0, (target_lufs - report.mix_loudness) / 20.0) : 1.0;
   Stereo out{std::vector<float>(n), std::vector<float>(n)};
-  std::vector<float> reduction;
-  // Limiting lowers the loudness a little; a few rounds of correcting the gain converge.
-  for (int round = 0; round < 4; ++round) {
-    reduction = limiter_gain(peak, static_cast<float>(gain), ceiling, attack, release);
+  auto clip_all = [&] {
+    const float g = static_cast<float>(gain);
     for (size_t i = 0; i < n; ++i) {
-      const float g = static_cast<float>(gain) * reduction[i];
-      out.left[i] = mix.left[i] * g;
-      out.right[i] = mix.right[i] * g;
+      out.left[i] = clip(mix.left[i] * g, knee, top);
+      out.right[i] = clip(mix.right[i] * g, knee, top);
+    }
+  };
+  // The gain for the target through the clipper alone first (cheap), then with the limiter,
+  // which lowers the loudness a little more; a round or two of correcting the gain converge.
+  for (int round = 0; normalise && round < 6; ++round) {
+    clip_all();
+    const double l = integrated_loudness(out.left.data(), out.right.data(), n, sample_rate);
+    if (std::fabs(l - target_lufs) < 0.02) break;
+    gain *= std::pow(10.0, (target_lufs - l) / 20.0);
+  }
+  std::vector<float> reduction;
+  for (int round = 0; round < 3; ++round) {
+    clip_all();
+    // The limiter watches the larger of both channels' true peaks.
+    std::vector<float> peak_right;
+    std::thread right([&] { peak_right = true_peak_envelope(out.right.data(), n); });
+    std::vector<float> peak = true_peak_envelope(out.left.data(), n);
+    right.join();
+    for (size_t i = 0; i < n; ++i) peak[i] = std::max(peak[i], peak_right[i]);
+    reduction = limiter_gain(peak, 1.0f, ceiling, attack, release);
+    for (size_t i = 0; i < n; ++i) {
+      out.left[i] *= reduction[i];
+      out.right[i] *= reduction[i];
     }
     report.loudness = integrated_loudness(out.left.data(), out.right.data(), n, sample_rate);
-    if (!normalise || std::fabs(report.loudness - target_lufs) < 0.02) break;
+    if (!normalise || std::fabs(report.loudness - target_lufs) < 0.03) break;
     gain *= std::pow(10.0, (target_lufs - report.loudness) / 20.0);
   }
   report.gain_db = to_db(gain);
+  // What the master did to each sample of each side, for scaling parts rendered alone.
+  applied.left.resize(n);
+  applied.right.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    auto ratio = [&](float before, float after) {
+      return std::fabs(before) > 1e-9f ? after / before : static_cast<float>(gain) * reduction[i];
+    };
+    applied.left[i] = ratio(mix.left[i], out.left[i]);
+    applied.right[i] = ratio(mix.right[i], out.right[i]);
+  }
   report.max_reduction_db = -to_db(*std::min_element(reduction.begin(), reduction.end()));
   report.true_peak_db =
       to_db(std::max(true_peak(out.left.data(), n), true_peak(out.right.data(), n)));

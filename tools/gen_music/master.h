@@ -20,5 +20,10 @@ struct Pcm16 {
 };
 
 // With `normalise` false the mix keeps its own level (only limited), for comparing parts.
+// `gain` receives the gain applied to each sample of each side (make-up gain, clipper and
+// limiter together), so parts rendered alone can be scaled as the mix was.
 Master_report master(Stereo& mix, double target_lufs, double ceiling_dbtp, bool normalise,
-                     Pcm16& pcm);
+                     Pcm16& pcm, Stereo& gain);
+
+// The master's first stage alone: the high pass at 20 Hz that removes DC.
+void remove_dc(Stereo& mix);

@@ -24,6 +24,9 @@ Side_chain side_chain(const std::vector<Note>& kicks, int64_t samples) {
   Side_chain s{std::vector<float>(steps, 0.0f), std::vector<float>(steps, 0.0f)};
   const double lead_in = 0.004, length = 0.42;
   for (const Note& k : kicks) {
+    // A soft kick (a ghost note) moves the others far less: its depth goes with its velocity
+    // squared.
+    const double depth = k.velocity >= 0.9f ? 1.0 : static_cast<double>(k.velocity) * k.velocity;
     const int64_t hit = step_sample(k.step);
     const int64_t first =
         std::max<int64_t>(0, (hit - static_cast<int64_t>(lead_in * sample_rate)) / side_chain_step);
@@ -39,8 +42,8 @@ Side_chain side_chain(const std::vector<Note>& kicks, int64_t samples) {
                           : 0.0;
         pump = std::exp(-t / 0.11);
       }
-      s.duck[j] = std::max(s.duck[j], static_cast<float>(duck));
-      s.pump[j] = std::max(s.pump[j], static_cast<float>(pump));
+      s.duck[j] = std::max(s.duck[j], static_cast<float>(depth * duck));
+      s.pump[j] = std::max(s.pump[j], static_cast<float>(depth * pump));
     }
   }
   return s;
@@ -76,29 +79,108 @@ float mix_gain(int64_t i) {
   return static_cast<float>(gain);
 }
 
-// One channel of the beat bus through the builds' rising high pass and the sections' gain (eased
-// over about 5 ms at a change). The filter always runs, so its state is settled when a build
-// engages it; while the automation says open it passes the input.
+// One channel of the beat bus through the builds' rising high pass. The filter always runs, so
+// its state is settled when a build engages it. Its cutoff glides (a 25 ms time constant, in
+// octaves) and the filtered signal is crossfaded in over about 20 ms, and out over 3 ms when a
+// drop opens the bus: a build never switches its filter in one sample.
 void run_beat_bus(float* x, int64_t samples, const std::vector<Automation>& automation) {
   Svf filter;
-  float cutoff = 0, target = 1, gain = automation.empty() ? 1.0f : automation[0].gain;
-  const float ease = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * sample_rate)));
+  double octaves = 0, target_octaves = 0;  // log2 of the glided cutoff over 20 Hz
+  float wet = 0, target_wet = 0;
+  const float wet_in = static_cast<float>(1.0 - std::exp(-1.0 / (0.007 * sample_rate)));
+  const float wet_out = static_cast<float>(1.0 - std::exp(-1.0 / (0.001 * sample_rate)));
+  const double glide =
+      1.0 - std::exp(-static_cast<double>(automation_block) / (0.025 * sample_rate));
   for (int64_t i = 0; i < samples; ++i) {
     if (i % automation_block == 0) {
       const Automation& a = automation[i / automation_block];
-      cutoff = a.high_pass_hz;
-      target = a.gain;
-      filter.tune(std::max(cutoff, 20.0f), 0.25);
+      target_wet = a.high_pass_hz > 0 ? 1.0f : 0.0f;
+      if (a.high_pass_hz > 0) target_octaves = std::log2(std::max(a.high_pass_hz, 20.0f) / 20.0);
+      // Once the filter is out, its cutoff falls back to 20 Hz for the next build.
+      if (a.high_pass_hz <= 0 && wet < 1e-4f) target_octaves = 0;
+      octaves += glide * (target_octaves - octaves);
+      filter.tune(20.0 * std::exp2(octaves), 0.25);
     }
     filter.run(x[i]);
-    gain += ease * (target - gain);
-    x[i] = (cutoff > 0 ? filter.high : x[i]) * gain;
+    wet += (target_wet > wet ? wet_in : wet_out) * (target_wet - wet);
+    x[i] += wet * (filter.high - x[i]);
+  }
+}
+
+// The sections' balance: the gain of the music bus per sample, eased over about 5 ms at a
+// change. It follows the glue compressor, so the compressor's action is the same in every
+// section and the sections keep their levels against each other.
+std::vector<float> section_gain(int64_t samples, const std::vector<Automation>& automation) {
+  std::vector<float> gain(static_cast<size_t>(samples));
+  float g = automation.empty() ? 1.0f : automation[0].gain;
+  const float ease = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * sample_rate)));
+  for (int64_t i = 0; i < samples; ++i) {
+    g += ease * (automation[i / automation_block].gain - g);
+    gain[static_cast<size_t>(i)] = g;
+  }
+  return gain;
+}
+
+// The glue compressor on the music bus (everything but the effects): the level of both channels
+// (mean square over 10 ms) over a soft knee, 2:1 above the threshold, its reduction reached
+// within about 10 ms and let go over 180 ms. Returns the gain per sample.
+std::vector<float> glue_gain(const float* left, const float* right, int64_t samples) {
+  constexpr double threshold_db = -15.0, ratio = 2.0, knee_db = 8.0;
+  const double detect = 1.0 - std::exp(-1.0 / (0.010 * sample_rate));
+  const double attack = 1.0 - std::exp(-1.0 / (0.010 * sample_rate));
+  const double release = 1.0 - std::exp(-1.0 / (0.180 * sample_rate));
+  std::vector<float> gain(static_cast<size_t>(samples));
+  double power = 0, reduction_db = 0;
+  for (int64_t i = 0; i < samples; ++i) {
+    const double l = left[i], r = right[i];
+    power += detect * (0.5 * (l * l + r * r) - power);
+    const double over = 10.0 * std::log10(power + 1e-12) - threshold_db;
+    double wanted = 0;
+    if (over > knee_db / 2) {
+      wanted = (1.0 / ratio - 1.0) * over;
+    } else if (over > -knee_db / 2) {
+      wanted = (1.0 / ratio - 1.0) * (over + knee_db / 2) * (over + knee_db / 2) / (2 * knee_db);
+    }
+    reduction_db += (wanted < reduction_db ? attack : release) * (wanted - reduction_db);
+    gain[static_cast<size_t>(i)] = static_cast<float>(std::pow(10.0, reduction_db / 20.0));
+  }
+  return gain;
+}
+
+// The low end in mono: the difference of the two sides loses everything below about 200 Hz
+// (fourth-order Butterworth high pass), so no part, echo or reverb splits the bass between the
+// speakers.
+void fold_low_end(std::vector<float>& left, std::vector<float>& right) {
+  struct Section {
+    double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+    double run(double x) {
+      const double y = b0 * x + z1;
+      z1 = b1 * x - a1 * y + z2;
+      z2 = b2 * x - a2 * y;
+      return y;
+    }
+  };
+  Section sections[2];
+  const double w0 = two_pi * 200.0 / sample_rate;
+  const double qs[2] = {0.5411961, 1.3065630};
+  for (int k = 0; k < 2; ++k) {
+    const double alpha = std::sin(w0) / (2 * qs[k]), c = std::cos(w0), a0 = 1 + alpha;
+    sections[k] = {(1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0, -2 * c / a0,
+                   (1 - alpha) / a0};
+  }
+  for (size_t i = 0; i < left.size(); ++i) {
+    const double mid = 0.5 * (left[i] + right[i]);
+    double side = 0.5 * (left[i] - right[i]);
+    for (Section& s : sections) side = s.run(side);
+    left[i] = static_cast<float>(mid + side);
+    right[i] = static_cast<float>(mid - side);
   }
 }
 
 }  // namespace
 
-Stereo render_mix(const Score& score, int64_t samples, int threads, const Mute_set& muted) {
+Stereo render_mix(const Score& score, int64_t samples, int threads, const Mute_set& muted,
+                  std::vector<float>& glue) {
   Stereo out{std::vector<float>(samples, 0.0f), std::vector<float>(samples, 0.0f)};
   std::vector<float> drum_left(samples, 0.0f), drum_right(samples, 0.0f);
   std::vector<float> fx_left(samples, 0.0f), fx_right(samples, 0.0f);
@@ -147,9 +229,13 @@ Stereo render_mix(const Score& score, int64_t samples, int threads, const Mute_s
   std::thread right_filter([&] { run_beat_bus(out.right.data(), samples, automation); });
   run_beat_bus(out.left.data(), samples, automation);
   right_filter.join();
+  if (glue.size() != static_cast<size_t>(samples)) {
+    glue = glue_gain(out.left.data(), out.right.data(), samples);
+  }
+  const std::vector<float> balance = section_gain(samples, automation);
   for (int64_t i = 0; i < samples; ++i) {
-    out.left[i] += fx_left[i];
-    out.right[i] += fx_right[i];
+    out.left[i] = out.left[i] * glue[i] * balance[i] + fx_left[i];
+    out.right[i] = out.right[i] * glue[i] * balance[i] + fx_right[i];
   }
 
   // Dotted-eighth ping-pong, then the reverb (one side per thread), its decay following the
@@ -168,6 +254,7 @@ Stereo render_mix(const Score& score, int64_t samples, int threads, const Mute_s
   run_reverb_side(reverb_send.data(), samples, 0, room.data(), automation_block, 0.45f, predelay,
                   reverb_wet, out.left.data());
   right_side.join();
+  fold_low_end(out.left, out.right);
 
   for (int64_t i = 0; i < samples; ++i) {
     const float g = mix_gain(i);

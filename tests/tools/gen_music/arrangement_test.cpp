@@ -225,6 +225,7 @@ struct Event {
   std::string instrument;
   long long sample;
   double step;
+  double velocity;
 };
 
 std::vector<Event> read_events() {
@@ -235,26 +236,31 @@ std::vector<Event> read_events() {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
     Event e;
-    fields >> e.instrument >> e.sample >> e.step;
+    fields >> e.instrument >> e.sample >> e.step >> e.velocity;
     events.push_back(e);
   }
   return events;
 }
 
-// The event list written with the soundtrack: kicks fall within 20 ms of k * 60/139 s, claps
-// and rim shots on beats 2 and 4 of their bar.
+// The event list written with the soundtrack: full kicks fall within 20 ms of k * 60/139 s (the
+// soft pickup kicks of the drum variations on a sixteenth of that grid), claps and rim shots on
+// beats 2 and 4 of their bar.
 TEST(EventList, DrumsSitOnTheBeatGrid) {
   const std::vector<Event> events = read_events();
   ASSERT_FALSE(events.empty()) << MUSIC_EVENTS_FILE;
   std::map<std::string, int> counts;
   const double beat = 60.0 / 139.0;
+  int pickups = 0;
   for (const Event& e : events) {
     ++counts[e.instrument];
     const double seconds = e.sample / 44100.0;
-    const double k = std::round(seconds / beat);
+    const bool pickup = e.instrument == "kick" && e.velocity < 0.9;
+    pickups += pickup;
+    const double grid = pickup ? beat / 4 : beat;
+    const double k = std::round(seconds / grid);
     if (e.instrument == "kick" || e.instrument == "clap" || e.instrument == "rim") {
-      EXPECT_LT(std::fabs(seconds - k * beat), 0.020) << e.instrument << " at " << seconds;
-      EXPECT_LE(std::fabs(seconds - k * beat), 1.0 / 44100) << "rounded to the nearest sample";
+      EXPECT_LT(std::fabs(seconds - k * grid), 0.020) << e.instrument << " at " << seconds;
+      EXPECT_LE(std::fabs(seconds - k * grid), 1.0 / 44100) << "rounded to the nearest sample";
     }
     if (e.instrument == "clap" || e.instrument == "rim") {
       EXPECT_EQ(static_cast<long long>(k) % 2, 1)
@@ -263,6 +269,7 @@ TEST(EventList, DrumsSitOnTheBeatGrid) {
   }
   EXPECT_EQ(counts["kick"], static_cast<int>(full_score()[kick].size()));
   EXPECT_GT(counts["kick"], 500);
+  EXPECT_LT(pickups, counts["kick"] / 10) << "the pickups are ornaments, not the beat";
   EXPECT_GT(counts["clap"], 200);
 }
 

@@ -80,10 +80,15 @@ TEST_F(Soundtrack, NeverClipsAndPeaksStayBelowMinusOneDbfs) {
   }
 }
 
-TEST_F(Soundtrack, IntegratedLoudnessNearMinus14) {
-  const double lufs =
-      integrated_loudness(audio->left.data(), audio->right.data(), audio->left.size(), 44100);
-  EXPECT_NEAR(lufs, -14.0, 0.5);
+// Mastered for a party system: -12 LUFS integrated with its true peaks at -1 dBTP or below, a
+// peak-to-loudness ratio of about 10 dB.
+TEST_F(Soundtrack, IntegratedLoudnessNearMinus12) {
+  const size_t n = audio->left.size();
+  const double lufs = integrated_loudness(audio->left.data(), audio->right.data(), n, 44100);
+  EXPECT_NEAR(lufs, -12.0, 0.5);
+  const double peak = 20 * std::log10(std::max(true_peak(audio->left.data(), n),
+                                               true_peak(audio->right.data(), n)));
+  EXPECT_NEAR(peak - lufs, 10.0, 1.5);
 }
 
 // The music fades with the picture and is silent before the timeline ends.
