@@ -1,6 +1,7 @@
 #include "encode_mp3.h"
 
 #include <lame/lame.h>
+#include <mpg123.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,4 +49,35 @@ std::vector<uint8_t> encode_mp3(const std::vector<int16_t>& left, const std::vec
   std::memcpy(mp3.data(), tag.data(), tag_bytes);
   lame_close(gf);
   return mp3;
+}
+
+bool decode_mp3(const std::vector<uint8_t>& mp3, size_t samples, std::vector<float>& left,
+                std::vector<float>& right) {
+  if (mpg123_init() != MPG123_OK) return false;
+  int err = 0;
+  mpg123_handle* mh = mpg123_new(nullptr, &err);
+  if (!mh) return false;
+  mpg123_param(mh, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
+  mpg123_format_none(mh);
+  mpg123_format(mh, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  left.clear();
+  right.clear();
+  left.reserve(samples);
+  right.reserve(samples);
+  bool ok = mpg123_open_feed(mh) == MPG123_OK &&
+            mpg123_feed(mh, mp3.data(), mp3.size()) == MPG123_OK;
+  std::vector<unsigned char> buffer(1 << 16);
+  while (ok) {
+    size_t done = 0;
+    const int r = mpg123_read(mh, buffer.data(), buffer.size(), &done);
+    const int16_t* pcm = reinterpret_cast<const int16_t*>(buffer.data());
+    for (size_t i = 0; i + 1 < done / 2; i += 2) {
+      left.push_back(pcm[i] / 32768.0f);
+      right.push_back(pcm[i + 1] / 32768.0f);
+    }
+    if (r == MPG123_NEED_MORE || r == MPG123_DONE) break;
+    ok = r == MPG123_OK || r == MPG123_NEW_FORMAT;
+  }
+  mpg123_delete(mh);
+  return ok && left.size() == samples;
 }

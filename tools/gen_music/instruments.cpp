@@ -192,11 +192,11 @@ void play_kick(const Voice& v, const Note&, Noise& noise) {
   }
 }
 
-// Three noise bursts 10 ms apart and a tail through a band pass at 1.25 kHz, a trace of air
+// Three noise bursts 10 ms apart and a tail through a band pass at 1.1 kHz, a trace of air
 // above it kept below 9 kHz, and a short body tone.
 void play_clap(const Voice& v, const Note&, Noise& noise) {
   Svf band, air, top;
-  band.tune(1250.0, 0.25);
+  band.tune(1100.0, 0.35);
   air.tune(4500.0, 0.1);
   top.tune(9000.0, 0.1);
   Oscillator body;
@@ -373,7 +373,7 @@ void play_boom(const Voice& v, const Note&, Noise& noise) {
 // to the other.
 void play_burst(const Voice& v, const Note&, Noise& noise) {
   Svf band, crack;
-  crack.tune(7000.0, 0.1);
+  crack.tune(6500.0, 0.3);
   double phase = 0;
   Decay drop(0.02), hit_env(0.12), whoosh_env(0.45), crack_env(0.012);
   for (int64_t i = v.start; i < v.stop; ++i) {
@@ -385,7 +385,7 @@ void play_burst(const Voice& v, const Note&, Noise& noise) {
     phase += (90.0 + 60.0 * drop.next()) / sample_rate;
     const float hit =
         static_cast<float>(std::sin(two_pi * phase)) * hit_env.next() * rise(t, 0.0005);
-    const float snap = 1.2f * crack.high * crack_env.next() * rise(t, 0.0003);
+    const float snap = 1.4f * crack.band * crack_env.next() * rise(t, 0.0005);
     const float whoosh = band.band * 2.0f * whoosh_env.next() * rise(t, 0.004);
     const float pan = static_cast<float>(std::clamp(t / 1.5, 0.0, 1.0));
     v.stereo(i, hit + snap + whoosh * (1.0f - pan), hit + snap + whoosh * pan);
@@ -507,12 +507,12 @@ void play_pad(const Voice& v, const Note& note, Noise& noise) {
       const double pattern = static_cast<double>(i) / sample_rate / seconds_per_pattern;
       const double breathe = 1.0 + 0.3 * std::sin(std::numbers::pi * pattern);
       const double b = v.automation(i).brightness;
-      const double cutoff = (400.0 + 6500.0 * b * b) * breathe;
+      const double cutoff = (600.0 + 7000.0 * b * b) * breathe;
       filter_l.tune(cutoff, 0.15);
       filter_r.tune(cutoff * 1.05, 0.15);
       drift = 1.0 + 0.0008 * std::sin(two_pi * 0.23 * t);
       env = adsr(t, length, 0.4, 0.6, 0.85, 1.1);
-      air = static_cast<float>(0.1 + 0.9 * b);
+      air = static_cast<float>(0.35 + 0.65 * b);
     }
     float l = 0, r = 0;
     for (int k = 0; k < voices; ++k) {
@@ -529,9 +529,9 @@ void play_pad(const Voice& v, const Note& note, Noise& noise) {
     air_l.run(air_noise.next());
     air_r.run(air_noise.next());
     octave_high.run(octave.saw(2.0 * freq * drift));
-    const float shimmer = 0.25f * octave_high.high;
-    v.stereo(i, (high_l.high + air * (0.15f * air_l.band + shimmer)) * env,
-             (high_r.high + air * (0.15f * air_r.band + shimmer)) * env);
+    const float shimmer = 0.3f * octave_high.high;
+    v.stereo(i, (high_l.high + air * (0.22f * air_l.band + shimmer)) * env,
+             (high_r.high + air * (0.22f * air_r.band + shimmer)) * env);
   }
 }
 

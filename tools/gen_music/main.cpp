@@ -11,6 +11,7 @@
 //                                   whole mix's bus compression and master gain, for measuring
 //                                   each part as it sounds in the finished track
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "arrangement.h"
 #include "dsp.h"
 #include "encode_mp3.h"
+#include "loudness.h"
 #include "master.h"
 #include "render.h"
 #include "score.h"
@@ -31,7 +33,8 @@ constexpr double default_seconds = 376.5;
 // The master aims a quarter of a unit above the file's target: the encoder's low pass takes that
 // much off the decoded file's loudness.
 constexpr double target_lufs = -11.75;
-constexpr double ceiling_dbtp = -2.3;  // leaves room for the codec's overshoot (about 1 dB)
+constexpr double ceiling_dbtp = -2.2;       // the limiter's, leaving room for the codec's overshoot
+constexpr double file_ceiling_dbtp = -1.2;  // the encoded file's, held after decoding it again
 constexpr int mp3_kbps = 192;
 constexpr int lame_quality = 5;
 
@@ -193,15 +196,30 @@ int main(int argc, char** argv) {
   }
   const double synth_time = seconds_since(start);
 
-  Pcm16 pcm;
   Stereo master_gain;
-  const Master_report report =
-      master(mix, target_lufs, ceiling_dbtp, solo == nullptr, pcm, master_gain);
+  const Master_report report = master(mix, target_lufs, ceiling_dbtp, solo == nullptr, master_gain);
   const double master_time = seconds_since(start) - synth_time;
 
+  // The encoder's overshoot: the file is decoded again, and if its true peaks pass the file's
+  // ceiling the master is lowered wherever they do and the file encoded once more.
   const auto encode_start = std::chrono::steady_clock::now();
-  const std::vector<uint8_t> mp3 =
-      encode_mp3(pcm.left, pcm.right, sample_rate, mp3_kbps, lame_quality);
+  std::vector<uint8_t> mp3;
+  double file_peak_db = 0, held_db = 0;
+  for (int round = 0;; ++round) {
+    const Pcm16 pcm = to_pcm16(mix);
+    mp3 = encode_mp3(pcm.left, pcm.right, sample_rate, mp3_kbps, lame_quality);
+    Stereo decoded;
+    if (!decode_mp3(mp3, static_cast<size_t>(samples), decoded.left, decoded.right)) {
+      std::fprintf(stderr, "gen_music: the encoded file does not decode to its own length\n");
+      return 1;
+    }
+    const size_t n = decoded.left.size();
+    file_peak_db = 20.0 * std::log10(std::max(
+                              {true_peak(decoded.left.data(), n), true_peak(decoded.right.data(), n),
+                               1e-9f}));
+    if (file_peak_db <= file_ceiling_dbtp || round == 1) break;
+    held_db = hold_decoded_peaks(decoded, db_gain(file_ceiling_dbtp - 0.4), mix, master_gain);
+  }
   const double encode_time = seconds_since(encode_start);
 
   if (!write_file(out_path, mp3.data(), mp3.size())) {
@@ -215,9 +233,10 @@ int main(int argc, char** argv) {
   if (stems && !write_stems(stems, score, samples, threads, glue, master_gain)) return 1;
   std::printf(
       "gen_music: %.3f s, %lld samples; mix %.2f LUFS, gain %+.2f dB, limiter up to %.2f dB; "
-      "result %.2f LUFS, true peak %.2f dBTP\n",
+      "result %.2f LUFS, true peak %.2f dBTP; encoded file's true peak %.2f dBTP (held up to "
+      "%.2f dB)\n",
       seconds, static_cast<long long>(samples), report.mix_loudness, report.gain_db,
-      report.max_reduction_db, report.loudness, report.true_peak_db);
+      report.max_reduction_db, report.loudness, report.true_peak_db, file_peak_db, held_db);
   std::printf(
       "gen_music: synthesis %.2f s, mastering %.2f s, encoding %.2f s, total %.2f s (%d threads)\n",
       synth_time, master_time, encode_time, seconds_since(start), threads);

@@ -34,7 +34,7 @@ float clip(float x, float knee, float top) {
 }
 
 Master_report master(Stereo& mix, double target_lufs, double ceiling_dbtp, bool normalise,
-                     Pcm16& pcm, Stereo& applied) {
+                     Stereo& applied) {
   const size_t n = mix.left.size();
   Master_report report{};
   remove_dc(mix);
@@ -94,8 +94,14 @@ Master_report master(Stereo& mix, double target_lufs, double ceiling_dbtp, bool 
   report.true_peak_db =
       to_db(std::max(true_peak(out.left.data(), n), true_peak(out.right.data(), n)));
 
-  // Triangular dither of one step at 16 bits; exact digital silence stays silent.
-  Noise dither(1234567);
+  mix = std::move(out);
+  return report;
+}
+
+Pcm16 to_pcm16(const Stereo& mix) {
+  const size_t n = mix.left.size();
+  Pcm16 pcm;
+  Noise dither(1234567);  // triangular dither of one step at 16 bits
   pcm.left.resize(n);
   pcm.right.resize(n);
   for (size_t i = 0; i < n; ++i) {
@@ -105,8 +111,28 @@ Master_report master(Stereo& mix, double target_lufs, double ceiling_dbtp, bool 
       const float v = std::round(x * 32767.0f + d);
       return static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
     };
-    pcm.left[i] = quantise(out.left[i]);
-    pcm.right[i] = quantise(out.right[i]);
+    pcm.left[i] = quantise(mix.left[i]);
+    pcm.right[i] = quantise(mix.right[i]);
   }
-  return report;
+  return pcm;
+}
+
+double hold_decoded_peaks(const Stereo& decoded, float ceiling, Stereo& mix, Stereo& gain) {
+  const size_t n = mix.left.size();
+  std::vector<float> peak_right;
+  std::thread right([&] { peak_right = true_peak_envelope(decoded.right.data(), n); });
+  std::vector<float> peak = true_peak_envelope(decoded.left.data(), n);
+  right.join();
+  for (size_t i = 0; i < n; ++i) peak[i] = std::max(peak[i], peak_right[i]);
+  const std::vector<float> hold =
+      limiter_gain(peak, 1.0f, ceiling, sample_rate * 15 / 10000, 0.08 * sample_rate);
+  float deepest = 1.0f;
+  for (size_t i = 0; i < n; ++i) {
+    mix.left[i] *= hold[i];
+    mix.right[i] *= hold[i];
+    gain.left[i] *= hold[i];
+    gain.right[i] *= hold[i];
+    deepest = std::min(deepest, hold[i]);
+  }
+  return -to_db(deepest);
 }

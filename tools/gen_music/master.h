@@ -19,11 +19,19 @@ struct Pcm16 {
   std::vector<int16_t> left, right;
 };
 
-// With `normalise` false the mix keeps its own level (only limited), for comparing parts.
-// `gain` receives the gain applied to each sample of each side (make-up gain, clipper and
-// limiter together), so parts rendered alone can be scaled as the mix was.
+// Masters `mix` in place. With `normalise` false the mix keeps its own level (only limited),
+// for comparing parts. `gain` receives the gain applied to each sample of each side (make-up
+// gain, clipper and limiter together), so parts rendered alone can be scaled as the mix was.
 Master_report master(Stereo& mix, double target_lufs, double ceiling_dbtp, bool normalise,
-                     Pcm16& pcm, Stereo& gain);
+                     Stereo& gain);
+
+// 16-bit with triangular dither; exact digital silence stays silent.
+Pcm16 to_pcm16(const Stereo& mix);
+
+// Lowers the master where the encoded file's true peaks (`decoded`, the file decoded again)
+// pass `ceiling` (linear): the gain is reached over 1.5 ms before each such peak and let go over
+// 80 ms, and applies to `mix` and to `gain`. Returns the largest reduction in dB (0 if none).
+double hold_decoded_peaks(const Stereo& decoded, float ceiling, Stereo& mix, Stereo& gain);
 
 // The master's first stage alone: the high pass at 20 Hz that removes DC.
 void remove_dc(Stereo& mix);
