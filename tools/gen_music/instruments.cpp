@@ -35,7 +35,7 @@ constexpr Mix mix_table[instrument_count] = {
     {-6.0f, -0.2f, beat, 0.05f, 0.0f, 0.0f, 0.0f, 0.4},      // open_hat
     {-11.5f, -0.45f, beat, 0.03f, 0.0f, 0.0f, 0.0f, 0.1},    // shaker
     {-13.0f, -0.25f, beat, 0.05f, 0.0f, 0.0f, 0.0f, 1.2},    // ride
-    {-11.5f, 0.0f, effects, 0.15f, 0.0f, 0.0f, 0.0f, 3.0},   // crash
+    {-10.0f, 0.0f, effects, 0.15f, 0.0f, 0.0f, 0.0f, 3.0},   // crash
     {-9.0f, -0.2f, drums, 0.2f, 0.0f, 0.0f, 0.0f, 0.5},      // tom
     {-5.0f, 0.0f, effects, 0.4f, 0.0f, 0.0f, 0.0f, 3.5},     // boom
     {-10.0f, 0.0f, effects, 0.35f, 0.15f, 0.0f, 0.0f, 1.8},  // burst

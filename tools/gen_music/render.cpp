@@ -125,7 +125,7 @@ std::vector<float> section_gain(int64_t samples, const std::vector<Automation>& 
 // (mean square over 10 ms) over a soft knee, 2:1 above the threshold, its reduction reached
 // within about 10 ms and let go over 180 ms. Returns the gain per sample.
 std::vector<float> glue_gain(const float* left, const float* right, int64_t samples) {
-  constexpr double threshold_db = -15.0, ratio = 2.0, knee_db = 8.0;
+  constexpr double threshold_db = -14.0, ratio = 2.0, knee_db = 8.0;
   const double detect = 1.0 - std::exp(-1.0 / (0.010 * sample_rate));
   const double attack = 1.0 - std::exp(-1.0 / (0.010 * sample_rate));
   const double release = 1.0 - std::exp(-1.0 / (0.180 * sample_rate));

@@ -223,8 +223,8 @@ double median_of(std::vector<double> v) {
 
 // The parts a listener follows as the tune, and the drum kit, by stem name.
 constexpr const char* topline_parts[] = {"lead", "lead_double", "counter"};
-constexpr const char* drum_parts[] = {"kick",   "clap", "rim", "snare", "hat",  "open_hat",
-                                      "shaker", "ride", "tom", "perc",  "conga"};
+constexpr const char* drum_parts[] = {"kick",   "clap", "rim", "snare", "hat",       "open_hat",
+                                      "shaker", "ride", "tom", "conga", "tambourine"};
 constexpr double bar_seconds = 0.25 / patterns_per_second;
 constexpr int slots_per_bar = 32;
 
@@ -400,18 +400,29 @@ void stems_table(const Audio& mix, const std::string& dir) {
     for (const char* n : {"lead", "lead_double", "counter", "arp", "kick", "clap", "bass", "pad"}) {
       std::printf(" %s |", level_cell(find_part(parts, n), from, to, m).c_str());
     }
-    std::printf(" %+.1f | %+.1f | %.0f %% |\n", level(lead) - level(kick), level(lead) - level(arp),
+    auto difference = [](double a, double b) {
+      char text[16] = "-";
+      if (std::isfinite(a) && std::isfinite(b) && a > -70 && b > -70) {
+        std::snprintf(text, sizeof text, "%+.1f", a - b);
+      }
+      return std::string(text);
+    };
+    std::printf(" %s | %s | %.0f %% |\n", difference(level(lead), level(kick)).c_str(),
+                difference(level(lead), level(arp)).c_str(),
                 band_share(parts, "lead", focus, i, 1000, 5000));
   };
   for (size_t i = 0; i < 3; ++i) {
     foreground_row(focus_stretches[i].from, focus_stretches[i].to, true, i);
   }
+  // Then every section where a tune plays.
   for (size_t i = 0; i < std::size(sections); ++i) {
-    if (!lead || !std::isfinite(lead->loudness.lufs(seconds_of(sections[i].from),
-                                                    seconds_of(sections[i].to)))) {
-      continue;
+    const double from = seconds_of(sections[i].from), to = seconds_of(sections[i].to);
+    bool tune = false;
+    for (const Part& p : parts) {
+      tune = tune || (is_one_of(p.name, topline_parts) &&
+                      p.loudness.lufs(from, to) > mix_loudness.lufs(from, to) - 20);
     }
-    foreground_row(sections[i].from, sections[i].to, false, i);
+    if (tune) foreground_row(sections[i].from, sections[i].to, false, i);
   }
 
   // Brightness: where each synthesiser's energy ends, and who fills the top.
