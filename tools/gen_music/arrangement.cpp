@@ -1040,7 +1040,11 @@ struct Composer {
       const double t = wave_wrap(k), next = wave_wrap(k + 1);
       const double gap = (next - t) * steps_per_pattern;
       if (t >= fade_start_pattern) break;
-      const float v = static_cast<float>(std::min(1.0, 0.7 + 0.005 * k));
+      // Softer as they crowd together, so the buzz rises in density more than in level and the
+      // last hit stands above it.
+      const double gap_seconds = gap * seconds_per_step;
+      const float v =
+          static_cast<float>(std::clamp(0.9 * std::pow(gap_seconds / 0.1, 0.3), 0.4, 0.9));
       add(ratchet, t * steps_per_pattern, std::min(gap * 0.8, 0.8),
           static_cast<float>(climb[(k - 1) % 6]), v, 1.0f);
     }

@@ -40,12 +40,12 @@ constexpr Mix mix_table[instrument_count] = {
     {-5.0f, 0.0f, effects, 0.4f, 0.0f, 0.0f, 0.0f, 3.5},     // boom
     {-10.0f, 0.0f, effects, 0.35f, 0.15f, 0.0f, 0.0f, 1.8},  // burst
     {-19.0f, 0.0f, effects, 0.35f, 0.0f, 0.0f, 0.0f, 0.02},  // riser
-    {-13.0f, 0.0f, effects, 0.3f, 0.2f, 0.0f, 0.0f, 0.02},   // sweep
+    {-18.0f, 0.0f, effects, 0.3f, 0.2f, 0.0f, 0.0f, 0.02},   // sweep
     {-9.0f, 0.0f, beat, 0.0f, 0.0f, 0.9f, 0.0f, 0.03},       // bass
     {-18.0f, 0.0f, beat, 0.45f, 0.0f, 0.0f, 0.45f, 1.2},     // pad
     {-13.0f, 0.0f, beat, 0.3f, 0.3f, 0.0f, 0.35f, 0.4},      // stab
     {-18.0f, 0.2f, beat, 0.25f, 0.4f, 0.0f, 0.35f, 0.35},    // arp
-    {-14.0f, 0.0f, beat, 0.2f, 0.0f, 0.0f, 0.0f, 0.2},       // ratchet
+    {-15.0f, 0.0f, beat, 0.2f, 0.0f, 0.0f, 0.0f, 0.2},       // ratchet
     {-9.0f, 0.0f, beat, 0.3f, 0.25f, 0.0f, 0.2f, 0.3},       // lead
     {-18.0f, 0.0f, beat, 0.45f, 0.3f, 0.0f, 0.3f, 0.3},      // lead_double
     {-15.5f, 0.1f, beat, 0.6f, 0.35f, 0.0f, 0.0f, 4.0},      // bell
