@@ -1045,7 +1045,8 @@ struct Composer {
       const double gap_seconds = gap * seconds_per_step;
       const float v =
           static_cast<float>(std::clamp(0.9 * std::pow(gap_seconds / 0.1, 0.3), 0.4, 0.9));
-      add(ratchet, t * steps_per_pattern, std::min(gap * 0.8, 0.8),
+      const double until_hit = (fade_start_pattern - t) * steps_per_pattern;
+      add(ratchet, t * steps_per_pattern, std::min({gap * 0.8, 0.8, until_hit}),
           static_cast<float>(climb[(k - 1) % 6]), v, 1.0f);
     }
     const double from = 52.875 * steps_per_pattern, hit = fade_start_pattern * steps_per_pattern;

@@ -122,6 +122,6 @@ void run_reverb_side(const float* send, size_t count, int side, const float* roo
     float acc = 0;
     for (Comb& c : combs) acc += c.run(x, feedback, damp);
     for (Allpass& a : allpasses) acc = a.run(acc);
-    out[i] += wet * (acc + 0.6f * early);
+    out[i] += wet * (acc + 8.0f * early);
   }
 }

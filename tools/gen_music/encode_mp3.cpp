@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-std::vector<uint8_t> encode_mp3(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
-                                int rate, int kbps, int quality) {
+namespace {
+
+lame_global_flags* encoder(int rate, int kbps, int quality, float scale) {
   lame_global_flags* gf = lame_init();
   lame_set_in_samplerate(gf, rate);
   lame_set_out_samplerate(gf, rate);
@@ -19,10 +20,24 @@ std::vector<uint8_t> encode_mp3(const std::vector<int16_t>& left, const std::vec
   lame_set_brate(gf, kbps);
   lame_set_quality(gf, quality);
   lame_set_bWriteVbrTag(gf, 1);
+  lame_set_scale(gf, scale);
   if (lame_init_params(gf) < 0) {
     std::fprintf(stderr, "gen_music: LAME rejected the encoder settings\n");
     std::exit(1);
   }
+  return gf;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encode_mp3(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
+                                int rate, int kbps, int quality) {
+  // LAME scales what it is given by a factor of its own (0.97 in this version) to keep decoders
+  // from clipping; the master has set the level and the peaks already, so the factor is undone.
+  lame_global_flags* probe = encoder(rate, kbps, quality, 1.0f);
+  const float own_scale = lame_get_scale(probe);
+  lame_close(probe);
+  lame_global_flags* gf = encoder(rate, kbps, quality, own_scale > 0 ? 1.0f / own_scale : 1.0f);
   std::vector<uint8_t> mp3;
   constexpr int chunk = 1152 * 32;
   std::vector<uint8_t> buffer(chunk * 5 / 4 + 7200);

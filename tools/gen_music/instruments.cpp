@@ -385,7 +385,7 @@ void play_burst(const Voice& v, const Note&, Noise& noise) {
     phase += (90.0 + 60.0 * drop.next()) / sample_rate;
     const float hit =
         static_cast<float>(std::sin(two_pi * phase)) * hit_env.next() * rise(t, 0.0005);
-    const float snap = 1.4f * crack.band * crack_env.next() * rise(t, 0.0005);
+    const float snap = 2.5f * crack.band * crack_env.next() * rise(t, 0.0005);
     const float whoosh = band.band * 2.0f * whoosh_env.next() * rise(t, 0.004);
     const float pan = static_cast<float>(std::clamp(t / 1.5, 0.0, 1.0));
     v.stereo(i, hit + snap + whoosh * (1.0f - pan), hit + snap + whoosh * pan);

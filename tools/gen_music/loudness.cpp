@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <numbers>
@@ -195,19 +196,20 @@ std::vector<float> limiter_gain(const std::vector<float>& peak, float input_gain
     held[i] = g;
   }
   // A centred moving average over 2 * attack + 1 samples smooths the steps; every value in the
-  // window around a peak is at most its need, so the average is too.
+  // window around a peak is at most its need, so the average is too. Beyond the buffer's ends the
+  // gain continues at its first and last values (a peak in the first samples is held too).
   std::vector<float> gain(n);
-  const size_t width = 2 * attack + 1;
+  if (n == 0) return gain;
+  auto at = [&](int64_t i) {
+    return static_cast<double>(held[static_cast<size_t>(std::clamp<int64_t>(i, 0, static_cast<int64_t>(n) - 1))]);
+  };
+  const int64_t reach = static_cast<int64_t>(attack);
   double sum = 0;
-  for (size_t i = 0; i < n + attack; ++i) {
-    sum += i < n ? held[i] : 1.0;
-    if (i >= width) sum -= i - width < n ? held[i - width] : 1.0;
-    if (i >= attack) {
-      // Samples outside the buffer count as unity gain.
-      const size_t centre = i - attack;
-      const double pad = i + 1 < width ? static_cast<double>(width - (i + 1)) : 0.0;
-      gain[centre] = static_cast<float>((sum + pad) / width);
-    }
+  for (int64_t k = -reach; k <= reach; ++k) sum += at(k);
+  for (size_t c = 0; c < n; ++c) {
+    gain[c] = static_cast<float>(sum / static_cast<double>(2 * reach + 1));
+    const int64_t i = static_cast<int64_t>(c);
+    sum += at(i + reach + 1) - at(i - reach);
   }
   return gain;
 }

@@ -30,9 +30,7 @@
 namespace {
 
 constexpr double default_seconds = 376.5;
-// The master aims a quarter of a unit above the file's target: the encoder's low pass takes that
-// much off the decoded file's loudness.
-constexpr double target_lufs = -11.75;
+constexpr double target_lufs = -12.0;
 constexpr double ceiling_dbtp = -2.5;       // the limiter's, leaving room for the codec's overshoot
 constexpr double file_ceiling_dbtp = -1.5;  // the encoded file's, held after decoding it again
 constexpr int mp3_kbps = 192;

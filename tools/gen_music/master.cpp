@@ -76,7 +76,7 @@ Master_report master(Stereo& mix, double target_lufs, double ceiling_dbtp, bool 
       out.right[i] *= reduction[i];
     }
     report.loudness = integrated_loudness(out.left.data(), out.right.data(), n, sample_rate);
-    if (!normalise || std::fabs(report.loudness - target_lufs) < 0.03) break;
+    if (!normalise || std::fabs(report.loudness - target_lufs) < 0.03 || round == 2) break;
     gain *= std::pow(10.0, (target_lufs - report.loudness) / 20.0);
   }
   report.gain_db = to_db(gain);

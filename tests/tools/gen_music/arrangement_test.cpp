@@ -1,5 +1,7 @@
 // The arrangement against the picture: drum hits where the picture flashes, silence of the
-// drums where it rests, and the generator's event list on the 139 BPM grid.
+// drums where it rests, and the generator's event list on the 139 BPM grid; and as a producer
+// would read its score: a tune in most bars, drums that keep changing, the arpeggio out of the
+// tune's way, the layers that mark the payoff, a last hit, and the score written out.
 #include "arrangement.h"
 
 #include <gtest/gtest.h>
@@ -7,13 +9,17 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "dsp.h"
+#include "score.h"
 
 namespace {
 
@@ -124,7 +130,7 @@ TEST(Arrangement, NotesAreWellFormedAndEndWithTheFade) {
 TEST(Arrangement, PitchesStayInTheKey) {
   constexpr bool a_minor[12] = {true,  false, true, false, true,  true,   // C . D . E F
                                 false, true,  true, true,  false, true};  // . G G# A . B
-  for (Instrument i : {bass, pad, stab, arp, ratchet, lead, lead_double, bell}) {
+  for (Instrument i : {bass, pad, stab, arp, ratchet, lead, lead_double, bell, counter}) {
     for (const Note& n : full_score()[i]) {
       const int pitch_class = static_cast<int>(n.pitch) % 12;
       ASSERT_EQ(n.pitch, std::floor(n.pitch));
@@ -152,10 +158,10 @@ bool chord_tone(const Chord& chord, int pitch) {
   return false;
 }
 
-// The lead and its harmony sit on the harmony: every note they start on the first beat of a bar
-// is a tone of that bar's chord.
+// The lead, its harmony and the counter-line sit on the harmony: every note they start on the
+// first beat of a bar is a tone of that bar's chord.
 TEST(Arrangement, LeadStartsEachBarOnAChordTone) {
-  for (Instrument i : {lead, lead_double}) {
+  for (Instrument i : {lead, lead_double, counter}) {
     int checked = 0;
     for (const Note& n : full_score()[i]) {
       if (std::fmod(n.step, 16.0) != 0.0) continue;
@@ -207,6 +213,127 @@ TEST(Arrangement, NoSingleLoopAndCadencesOnE) {
   }
   for (const auto& [roots, count] : progressions) EXPECT_LE(2 * count, 0.3 * patterns);
   EXPECT_GE(3 * with_dominant, patterns);
+}
+
+// Bars (from 0) in which a note of one of `instruments` sounds.
+std::set<int> bars_sounding(std::initializer_list<Instrument> instruments) {
+  std::set<int> bars;
+  for (Instrument i : instruments) {
+    for (const Note& n : full_score()[i]) {
+      for (int bar = static_cast<int>(n.step / 16); bar * 16 < n.step + n.length; ++bar) {
+        bars.insert(bar);
+      }
+    }
+  }
+  return bars;
+}
+
+// A tune (the lead or the counter-line) plays in at least 60 % of the 218 bars, in every bar of
+// the breakdown's first four patterns, and the beat never runs more than two patterns without
+// one.
+TEST(Arrangement, TuneInMostBarsAndNeverLongAway) {
+  const std::set<int> tune = bars_sounding({lead, counter});
+  EXPECT_GE(bars_with_topline(full_score()), 131);
+  EXPECT_GE(tune.size(), 131u);
+  for (int bar = 22 * 4; bar < 26 * 4; ++bar) EXPECT_TRUE(tune.count(bar)) << "bar " << bar;
+  const std::set<int> beat = bars_sounding({kick});
+  int run = 0;
+  for (int bar = 0; bar < 218; ++bar) {
+    run = beat.count(bar) && !tune.count(bar) ? run + 1 : 0;
+    EXPECT_LE(run, 8) << "beat without a tune up to pattern " << bar / 4.0;
+  }
+}
+
+// The drums change from bar to bar: at least 60 different bars (which drum plays where, and
+// how), none used more than 12 times.
+TEST(Arrangement, DrumBarsKeepChanging) {
+  const Drum_bars d = count_drum_bars(full_score());
+  EXPECT_GT(d.with_drums, 150);
+  EXPECT_GE(d.distinct, 60);
+  EXPECT_LE(d.most_used, 12) << "bar " << d.most_used_first;
+}
+
+// Wherever the lead plays over a beat, the arpeggio keeps out of its octave: an octave under it
+// on the whole (the lead's notes 10 semitones or more above the arpeggio's on average), and at
+// least a fifth under it in every bar, however low the tune dips.
+TEST(Arrangement, ArpeggioKeepsUnderTheLead) {
+  std::map<int, std::vector<double>> lead_pitches, arp_pitches;
+  for (const Note& n : full_score()[lead]) {
+    lead_pitches[static_cast<int>(n.step / 16)].push_back(n.pitch);
+  }
+  for (const Note& n : full_score()[arp]) {
+    arp_pitches[static_cast<int>(n.step / 16)].push_back(n.pitch);
+  }
+  const std::set<int> beat = bars_sounding({kick});
+  auto mean = [](const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return sum / static_cast<double>(v.size());
+  };
+  std::vector<double> gaps;
+  for (const auto& [bar, pitches] : lead_pitches) {
+    if (!beat.count(bar) || !arp_pitches.count(bar)) continue;
+    const double p = bar / 4.0;
+    if ((p >= 32 && p < 34) || (p >= 19 && p < 20)) continue;  // builds: the arpeggio climbs
+    gaps.push_back(mean(pitches) - mean(arp_pitches[bar]));
+    EXPECT_GE(gaps.back(), 7.0) << "pattern " << p;
+  }
+  ASSERT_GT(gaps.size(), 50u);
+  EXPECT_GE(mean(gaps), 10.0);
+}
+
+// The payoff after the breakdown: hand drums join at 34 and a tambourine at 44, neither earlier,
+// and the lead, its double, the ride and the snare carry on through every bar of 34 to 38.
+TEST(Arrangement, NewLayersMarkThePayoff) {
+  ASSERT_FALSE(full_score()[conga].empty());
+  ASSERT_FALSE(full_score()[tambourine].empty());
+  EXPECT_GE(full_score()[conga].front().step, 34 * 64.0);
+  EXPECT_LT(full_score()[conga].front().step, 34 * 64.0 + 4) << "in the first beat of 34";
+  EXPECT_GE(full_score()[tambourine].front().step, 44 * 64.0);
+  EXPECT_LT(full_score()[tambourine].front().step, 44 * 64.0 + 4) << "in the first beat of 44";
+  for (Instrument i : {lead, lead_double, ride, snare}) {
+    const std::set<int> bars = bars_sounding({i});
+    for (int bar = 34 * 4; bar < 38 * 4; ++bar) {
+      EXPECT_TRUE(bars.count(bar)) << instrument_name(i) << " at pattern " << bar / 4.0;
+    }
+  }
+}
+
+// The finale resolves: as the picture starts to fade (54), the wave's plucks and tone have
+// stopped and a last hit sounds, an impact, a crash and bells on the A minor chord.
+TEST(Arrangement, EndsOnAHitInAMinor) {
+  const double hit = fade_start_pattern * 64;
+  EXPECT_TRUE(starts({boom}).count(hit));
+  EXPECT_TRUE(starts({crash}).count(hit));
+  std::set<int> chord;
+  for (const Note& n : full_score()[bell]) {
+    if (n.step == hit) chord.insert(static_cast<int>(n.pitch) % 12);
+  }
+  EXPECT_EQ(chord, (std::set<int>{0, 4, 9}));
+  for (Instrument i : {ratchet, sweep}) {
+    for (const Note& n : full_score()[i])
+      EXPECT_LE(n.step + n.length, hit + 1e-9) << instrument_name(i);
+  }
+}
+
+// The score as text: the sections, a line for each of the 218 bars with its chord and the
+// lead's notes, and the counts at the end.
+TEST(Score, WritesSectionsBarsAndTheTune) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&text, &size);
+  ASSERT_NE(f, nullptr);
+  write_score(f, full_score());
+  std::fclose(f);
+  const std::string score(text, size);
+  std::free(text);
+  EXPECT_NE(score.find("Sections"), std::string::npos);
+  EXPECT_NE(score.find("hook exposed"), std::string::npos);
+  EXPECT_NE(score.find("    1   0.00  0:00.0  Am"), std::string::npos);
+  EXPECT_NE(score.find("  218  54.25"), std::string::npos);
+  EXPECT_NE(score.find("lead: A4 3, C5 3, E5 2, A5 3"), std::string::npos) << "the hook at 4";
+  EXPECT_NE(score.find("Drum bars: "), std::string::npos);
+  EXPECT_NE(score.find("Bars with a tune"), std::string::npos);
 }
 
 // A shorter score is the start of the full one.

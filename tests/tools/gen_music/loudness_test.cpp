@@ -141,4 +141,13 @@ TEST(Limiter, HoldsCeilingAndLeavesQuietPartsAlone) {
   EXPECT_GT(gain[39500], 0.98f);              // recovering between events
 }
 
+// A peak in the very first samples (an impact on the first beat) is held like any other, and so
+// is one in the last.
+TEST(Limiter, HoldsPeaksAtTheEdges) {
+  std::vector<float> peak(rate / 10, 0.2f);
+  peak[3] = peak[peak.size() - 2] = 1.5f;
+  const std::vector<float> gain = limiter_gain(peak, 1.0f, 0.8f, 66, 0.05 * rate);
+  for (size_t i = 0; i < peak.size(); ++i) ASSERT_LE(peak[i] * gain[i], 0.8f * 1.0001f) << i;
+}
+
 }  // namespace

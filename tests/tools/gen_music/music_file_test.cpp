@@ -312,6 +312,41 @@ TEST_F(Soundtrack, TopOctaveBelowTheOneUnderIt) {
   EXPECT_GT(10 * std::log10(energy(4000, 8000) / energy(8000, 16000)), 2.0);
 }
 
+// The low end is mono, as a club system and a phone speaker need it: below 150 Hz the two sides
+// correlate at 0.9 or more in every second with sound there (above -50 dBFS).
+TEST_F(Soundtrack, LowEndStaysMono) {
+  int counted = 0;
+  for (const Window_correlation& w : low_band_correlation(*audio, 150, 1.0)) {
+    if (w.level_db < -50) continue;
+    ++counted;
+    EXPECT_GE(w.correlation, 0.9) << "the second from " << w.from << " s";
+  }
+  EXPECT_GT(counted, 300);
+}
+
+// The drop after the breakdown is the peak it has been waiting for: through 34 to 38 (27.6 s)
+// the loudness of each moment's 3 s stays at least 1 LU over the first hook (4 to 7.5) for 27 s.
+TEST_F(Soundtrack, PayoffHoldsOverTheFirstHook) {
+  const Loudness_track track(*audio);
+  const double first_hook = track.lufs(4 / patterns_per_second, 7.5 / patterns_per_second);
+  EXPECT_GE(seconds_at_or_above(track, 34 / patterns_per_second, 38 / patterns_per_second,
+                                first_hook + 1.0),
+            27.0);
+}
+
+// The ending resolves: as the picture starts to fade (54) a last hit stands over what led to it
+// and rings down into the fade (still sounding half a second on, gone by the end of the fade).
+TEST_F(Soundtrack, EndsOnAHitThatRingsIntoTheFade) {
+  const double hit = 54 / patterns_per_second;
+  const Onset heard = onset_near(*audio, hit, 0.020, 30, 400);
+  EXPECT_NEAR(heard.seconds, hit, 0.005);
+  EXPECT_GT(heard.strength_db, 6.0);
+  const Loudness_track track(*audio);
+  const double at_hit = track.lufs(hit, hit + 0.2);
+  EXPECT_GT(at_hit - track.lufs(hit - 1.0, hit), 3.0) << "the hit stands over the buzz before it";
+  EXPECT_GT(track.lufs(hit + 0.5, hit + 0.7), at_hit - 12.0) << "it rings";
+}
+
 // An independent decoder reads the whole file without complaint.
 TEST(SoundtrackFile, Mpg123ProgramDecodesItCleanly) {
   const std::string log = (std::filesystem::temp_directory_path() /

@@ -1,6 +1,7 @@
 // The measurements the soundtrack's report and tests rest on, against signals whose answer is
 // known: a click placed in noise, a bass note of known harmonics, chords of a known key, a click
-// train of known rate, and the finale's wave formula.
+// train of known rate, the finale's wave formula, where a spectrum's energy ends, how alike the
+// two sides are in the low end, how long a level holds, and drum bars told apart.
 #include "analysis.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <vector>
 
 #include "host/timeline.h"
 
@@ -160,6 +162,120 @@ TEST(PictureEvents, ListEveryCueOfThePicture) {
   }
   EXPECT_EQ(titles, 6);
   EXPECT_EQ(greetings, 11);
+}
+
+// A 1 kHz tone has all its energy at 1 kHz; white noise spreads it evenly, so 95 % of it lies
+// below 95 % of the Nyquist frequency.
+TEST(RolloffHz, FindsWhereTheEnergyEnds) {
+  Audio tone = silence(2.0);
+  for (size_t i = 0; i < tone.left.size(); ++i) {
+    tone.left[i] = tone.right[i] = static_cast<float>(0.3 * std::sin(two_pi * 1000.0 * i / rate));
+  }
+  EXPECT_NEAR(rolloff_hz(average_spectrum(tone, 0, 2, 8192)), 1000.0, 20.0);
+  Audio noise = silence(2.0);
+  Lcg lcg;
+  for (size_t i = 0; i < noise.left.size(); ++i) noise.left[i] = noise.right[i] = 0.3f * lcg.next();
+  EXPECT_NEAR(rolloff_hz(average_spectrum(noise, 0, 2, 8192)), 0.95 * rate / 2, 400.0);
+}
+
+// Below the cutoff: the same low tone on both sides reads +1, on opposite sides -1, unrelated
+// rumble on each side about 0; unrelated hiss above the band leaves the tone's +1 alone.
+TEST(LowBandCorrelation, TellsMonoFromWideLowEnds) {
+  struct Case {
+    const char* what;
+    double right_sign;  // of the tone on the right
+    bool own_rumble;    // unrelated low noise on each side instead of the tone
+    bool hiss;          // unrelated noise above 2 kHz on each side
+    double low, high;   // expected correlation
+  };
+  const Case cases[] = {
+      {"mono", 1, false, false, 0.999, 1.0},
+      {"opposite", -1, false, false, -1.0, -0.999},
+      {"unrelated", 1, true, false, -0.2, 0.2},
+      {"mono under hiss", 1, false, true, 0.99, 1.0},
+  };
+  for (const Case& c : cases) {
+    Audio a = silence(3.0);
+    Lcg lcg_l, lcg_r;
+    lcg_r.state = 999;
+    double low_l = 0, low_r = 0, smooth_l = 0, smooth_r = 0;
+    for (size_t i = 0; i < a.left.size(); ++i) {
+      const double tone = 0.3 * std::sin(two_pi * 80.0 * i / rate);
+      const double nl = lcg_l.next(), nr = lcg_r.next();
+      low_l += 0.01 * (nl - low_l);  // about 70 Hz one-pole low pass
+      low_r += 0.01 * (nr - low_r);
+      smooth_l += 0.3 * (nl - smooth_l);  // hiss: the noise less its part below about 2 kHz
+      smooth_r += 0.3 * (nr - smooth_r);
+      const double high_l = nl - smooth_l, high_r = nr - smooth_r;
+      a.left[i] =
+          static_cast<float>(c.own_rumble ? 3 * low_l : tone) + (c.hiss ? 0.3f * high_l : 0);
+      a.right[i] = static_cast<float>(c.own_rumble ? 3 * low_r : c.right_sign * tone) +
+                   (c.hiss ? 0.3f * high_r : 0);
+    }
+    const std::vector<Window_correlation> w = low_band_correlation(a, 150, 1.0);
+    ASSERT_EQ(w.size(), 3u) << c.what;
+    for (const Window_correlation& x : w) {
+      EXPECT_GE(x.correlation, c.low) << c.what << " at " << x.from;
+      EXPECT_LE(x.correlation, c.high) << c.what << " at " << x.from;
+      EXPECT_GT(x.level_db, -40.0) << c.what;
+    }
+  }
+}
+
+// A tone at -20 LUFS for 5 s, then at -10: the track reads both levels, and the stretch whose
+// surrounding 3 s reach -15 starts where the loud part fills a quarter of the window.
+TEST(LoudnessTrack, ReadsLevelsAndHowLongTheyHold) {
+  Audio a = silence(10.0);
+  for (size_t i = 0; i < a.left.size(); ++i) {
+    const double amplitude = i < a.at(5.0) ? 0.1 : 0.316228;
+    a.left[i] = a.right[i] = static_cast<float>(amplitude * std::sin(two_pi * 997.0 * i / rate));
+  }
+  const Loudness_track track(a);
+  EXPECT_NEAR(track.lufs(1, 4), -20.0, 0.1);
+  EXPECT_NEAR(track.lufs(6, 9), -10.0, 0.1);
+  // Loud from 5 - 1.5 + 0.24 * 3 s (the quarter) to the end at 10 s.
+  EXPECT_NEAR(seconds_at_or_above(track, 0, 10, -15.0), 10.0 - 4.22, 0.15);
+  EXPECT_NEAR(seconds_at_or_above(track, 6, 9, -10.5), 3.0, 0.05);
+  EXPECT_EQ(seconds_at_or_above(track, 0, 4, -15.0), 0.0);
+}
+
+// Bars of hits in the slots of a bar: the same hits again (or a decibel or two softer) are the
+// same bar, a hit more or one 6 dB softer make a new one, a silent bar belongs to none.
+TEST(GroupBars, TellsDrumBarsApart) {
+  constexpr double bar = 1.0;
+  constexpr int slots = 16;
+  struct Hit {
+    int slot;
+    double gain;
+  };
+  const std::vector<std::vector<Hit>> bars = {
+      {{0, 1}, {4, 0.5}, {8, 1}, {12, 0.5}},
+      {{0, 1}, {4, 0.5}, {8, 1}, {12, 0.5}},
+      {{0, 1}, {4, 0.5}, {8, 1}, {12, 0.5}, {14, 0.3}},
+      {{0, 0.8}, {4, 0.4}, {8, 0.8}, {12, 0.4}},
+      {{0, 1}, {4, 0.25}, {8, 1}, {12, 0.5}},
+      {},
+  };
+  Audio a = silence(bar * bars.size());
+  for (size_t b = 0; b < bars.size(); ++b) {
+    for (const Hit& h : bars[b]) {
+      const size_t at = a.at(b * bar + h.slot * bar / slots);
+      for (size_t n = 0; n < 1500; ++n) {
+        a.left[at + n] = a.right[at + n] =
+            static_cast<float>(0.5 * h.gain * std::exp(-static_cast<double>(n) / 300.0) *
+                               std::sin(two_pi * 3000.0 * n / rate));
+      }
+    }
+  }
+  const std::vector<double> levels = slot_levels(a, bar, static_cast<int>(bars.size()), slots);
+  ASSERT_EQ(levels.size(), bars.size() * slots);
+  EXPECT_GT(levels[4], levels[5] + 20) << "a hit's slot against an empty one";
+  const Bar_groups g = group_bars({levels}, static_cast<int>(bars.size()), slots, 3.0, -60.0);
+  EXPECT_EQ(g.group, (std::vector<int>{0, 0, 1, 0, 2, -1}));
+  EXPECT_EQ(g.distinct, 3);
+  EXPECT_EQ(g.bars_with_sound, 5);
+  EXPECT_EQ(g.most_used, 3);
+  EXPECT_EQ(g.most_used_first, 0);
 }
 
 }  // namespace
