@@ -79,8 +79,8 @@ bool decode_mp3(const std::vector<uint8_t>& mp3, size_t samples, std::vector<flo
   right.clear();
   left.reserve(samples);
   right.reserve(samples);
-  bool ok = mpg123_open_feed(mh) == MPG123_OK &&
-            mpg123_feed(mh, mp3.data(), mp3.size()) == MPG123_OK;
+  bool ok =
+      mpg123_open_feed(mh) == MPG123_OK && mpg123_feed(mh, mp3.data(), mp3.size()) == MPG123_OK;
   std::vector<unsigned char> buffer(1 << 16);
   while (ok) {
     size_t done = 0;

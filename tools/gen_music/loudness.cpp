@@ -201,7 +201,8 @@ std::vector<float> limiter_gain(const std::vector<float>& peak, float input_gain
   std::vector<float> gain(n);
   if (n == 0) return gain;
   auto at = [&](int64_t i) {
-    return static_cast<double>(held[static_cast<size_t>(std::clamp<int64_t>(i, 0, static_cast<int64_t>(n) - 1))]);
+    return static_cast<double>(
+        held[static_cast<size_t>(std::clamp<int64_t>(i, 0, static_cast<int64_t>(n) - 1))]);
   };
   const int64_t reach = static_cast<int64_t>(attack);
   double sum = 0;

@@ -11,8 +11,8 @@
 //                                   whole mix's bus compression and master gain, for measuring
 //                                   each part as it sounds in the finished track
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -212,9 +212,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     const size_t n = decoded.left.size();
-    file_peak_db = 20.0 * std::log10(std::max(
-                              {true_peak(decoded.left.data(), n), true_peak(decoded.right.data(), n),
-                               1e-9f}));
+    file_peak_db = 20.0 * std::log10(std::max({true_peak(decoded.left.data(), n),
+                                               true_peak(decoded.right.data(), n), 1e-9f}));
     if (file_peak_db <= file_ceiling_dbtp || round == 1) break;
     held_db = hold_decoded_peaks(decoded, db_gain(file_ceiling_dbtp - 0.4), mix, master_gain);
   }
