@@ -140,7 +140,7 @@ constexpr Section sections[] = {
     // from  kk bb ht sh rd pc bs ar st fl lead            counter       chords     pad    bright        high        room   level  picture
     {0.0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, no_lead,        no_counter,   descent,   0.8f,  0.15f, 0.35f, 0,    0,    1.0f,  -1.5f, "titles"},
     {1.0,    0, 0, 0, 0, 0, 0, 3, 0, 0, 0, no_lead,        no_counter,   descent,   0.8f,  0.35f, 0.5f,  0,    0,    1.0f,  -1.5f, "main title"},
-    {2.0,    1, 3, 3, 0, 0, 0, 1, 0, 1, 1, no_lead,        no_counter,   main_loop, 0.6f,  0.45f, 0.6f,  0,    0,    0.25f, -0.5f, "the drop"},
+    {2.0,    1, 3, 3, 0, 0, 0, 1, 0, 1, 1, no_lead,        no_counter,   main_loop, 0.6f,  0.75f, 0.9f,  0,    0,    0.25f, -0.5f, "the drop"},
     {4.0,    1, 1, 2, 1, 0, 0, 1, 1, 0, 1, hook,           no_counter,   cadence,   0.6f,  0.7f,  0.75f, 0,    0,    0.25f, -0.5f, "captions: the hook"},
     {6.0,    1, 1, 7, 1, 0, 0, 2, 1, 0, 2, pushed,         no_counter,   cadence,   0.6f,  0.75f, 0.8f,  0,    0,    0.25f, -0.5f, "captions"},
     {7.5,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, no_lead,        no_counter,   cadence,   0.7f,  0.4f,  0.1f,  0,    0,    0.6f,  0,     "fade to black"},
@@ -645,7 +645,9 @@ struct Composer {
     }
     if (sec.backbeat && (s == 4 || s == 12)) {
       const float v = 0.9f + 0.1f * wobble(step);
-      if (sec.backbeat == 1 || sec.backbeat == 3) add(clap, st, 1, 0, v);
+      // Layered over a snare, the clap steps back a little.
+      if (sec.backbeat == 1 || sec.backbeat == 3)
+        add(clap, st, 1, 0, sec.backbeat == 3 ? 0.85f * v : v);
       if (sec.backbeat == 2) add(rim, st, 1, 0, v);
       if (sec.backbeat == 3) add(snare, st, 1, 0, 0.55f * v, 0.3f);
       if (sec.backbeat == 4) add(snare, st, 1, 0, 0.85f * v, 0.5f);

@@ -28,7 +28,7 @@ struct Mix {
 constexpr Mix mix_table[instrument_count] = {
     // gain pan bus reverb echo duck pump tail
     {-5.0f, 0.0f, drums, 0.02f, 0.0f, 0.0f, 0.0f, 0.3},      // kick
-    {-3.0f, 0.0f, drums, 0.2f, 0.0f, 0.0f, 0.0f, 0.4},       // clap
+    {-4.0f, 0.0f, drums, 0.2f, 0.0f, 0.0f, 0.0f, 0.4},       // clap
     {-7.5f, 0.15f, drums, 0.2f, 0.15f, 0.0f, 0.0f, 0.2},     // rim
     {-7.0f, 0.0f, drums, 0.18f, 0.0f, 0.0f, 0.0f, 0.35},     // snare
     {-1.5f, 0.3f, beat, 0.02f, 0.0f, 0.0f, 0.0f, 0.25},      // hat
@@ -507,12 +507,12 @@ void play_pad(const Voice& v, const Note& note, Noise& noise) {
       const double pattern = static_cast<double>(i) / sample_rate / seconds_per_pattern;
       const double breathe = 1.0 + 0.3 * std::sin(std::numbers::pi * pattern);
       const double b = v.automation(i).brightness;
-      const double cutoff = (600.0 + 7000.0 * b * b) * breathe;
+      const double cutoff = (900.0 + 7000.0 * b * b) * breathe;
       filter_l.tune(cutoff, 0.15);
       filter_r.tune(cutoff * 1.05, 0.15);
       drift = 1.0 + 0.0008 * std::sin(two_pi * 0.23 * t);
       env = adsr(t, length, 0.4, 0.6, 0.85, 1.1);
-      air = static_cast<float>(0.35 + 0.65 * b);
+      air = static_cast<float>(0.6 + 0.4 * b);
     }
     float l = 0, r = 0;
     for (int k = 0; k < voices; ++k) {
