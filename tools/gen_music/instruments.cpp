@@ -552,7 +552,8 @@ void play_stab(const Voice& v, const Note& note, Noise& noise) {
     const double t = v.time(i);
     const float fe = filter_env.next();
     if ((i - v.start) % 8 == 0) {
-      const double cutoff = 500.0 + 7500.0 * v.automation(i).brightness * fe;
+      const double b = v.automation(i).brightness;
+      const double cutoff = 700.0 + 2500.0 * b + 7500.0 * b * fe;
       filter_l.tune(cutoff, 0.3);
       filter_r.tune(cutoff * 1.04, 0.3);
       env = adsr(t, length, 0.002, 0.12, 0.3, 0.14);
@@ -624,7 +625,8 @@ void play_lead(const Voice& v, const Note& note, Noise& noise) {
       }
       const double b = std::min(1.0, v.automation(i).brightness + 0.3 * note.tone);
       const double opening = 1.0 + 1.2 * fe * rise(t, 0.005);
-      const double cutoff = (2500.0 + 10000.0 * b * b) * opening;
+      // Open, but never past 13 kHz: the top stays silk, not fizz.
+      const double cutoff = std::min((2500.0 + 10000.0 * b * b) * opening, 13000.0);
       filter_l.tune(cutoff, 0.2);
       filter_r.tune(cutoff * 1.03, 0.2);
       env = adsr(t, length, attack, 0.3, 0.8, release);
@@ -641,7 +643,7 @@ void play_lead(const Voice& v, const Note& note, Noise& noise) {
     under_r.run(filter_r.low);
     top_l.run(under_l.high);
     top_r.run(under_r.high);
-    v.stereo(i, (under_l.high + 0.5f * top_l.high) * env, (under_r.high + 0.5f * top_r.high) * env);
+    v.stereo(i, (under_l.high + 0.9f * top_l.high) * env, (under_r.high + 0.9f * top_r.high) * env);
   }
 }
 
