@@ -147,15 +147,15 @@ constexpr Section sections[] = {
     {8.0,    1, 0, 0, 0, 0, 0, 4, 1, 0, 0, no_lead,        no_counter,   build,     0.6f,  0.3f,  0.8f,  30,   350,  0.4f,  0,     "cube shell: build"},
     {9.0,    0, 0, 0, 0, 0, 0, 0, 1, 0, 0, no_lead,        no_counter,   build,     0.6f,  0.8f,  1.0f,  350,  2200, 0.5f,  0,     "cube shell: build"},
     {9.875,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, no_lead,        no_counter,   build,     0.5f,  1.0f,  1.0f,  2200, 2200, 0.5f,  0,     "cube shell: build"},
-    {10.0,   1, 1, 4, 1, 0, 0, 2, 1, 0, 0, no_lead,        riff,         drive,     0.6f,  0.6f,  0.75f, 0,    0,    0.25f, -0.5f, "frame tunnel"},
-    {11.0,   1, 1, 3, 0, 0, 0, 1, 0, 0, 0, no_lead,        riff,         drive,     0.5f,  0.6f,  0.15f, 0,    0,    0.4f,  -0.5f, "frame tunnel: going dark"},
+    {10.0,   1, 1, 4, 1, 0, 0, 2, 1, 0, 0, no_lead,        riff,         drive,     0.6f,  0.6f,  0.75f, 0,    0,    0.25f, -1.0f, "frame tunnel"},
+    {11.0,   1, 1, 3, 0, 0, 0, 1, 0, 0, 0, no_lead,        riff,         drive,     0.5f,  0.6f,  0.15f, 0,    0,    0.4f,  -1.0f, "frame tunnel: going dark"},
     {11.5,   0, 1, 0, 0, 0, 0, 0, 0, 0, 0, no_lead,        no_counter,   drive,     0.5f,  0.15f, 0.4f,  250,  1200, 0.6f,  0,     "lead-in"},
-    {12.0,   1, 1, 6, 1, 0, 0, 2, 2, 0, 2, no_lead,        falling,      descent,   0.6f,  0.7f,  0.75f, 0,    0,    0.25f, -0.6f, "fog lattice"},
-    {14.0,   1, 1, 3, 1, 0, 0, 5, 2, 2, 4, no_lead,        sighing,      reharm,    0.6f,  0.55f, 0.8f,  0,    0,    0.25f, -1.3f, "spiked mesh"},
-    {16.0,   1, 1, 2, 1, 0, 0, 1, 1, 0, 0, gated,          no_counter,   cadence,   0.6f,  0.7f,  0.8f,  0,    0,    0.25f, 0.4f,  "icosahedron"},
-    {18.0,   1, 1, 7, 1, 0, 0, 2, 1, 0, 0, no_lead,        riff,         drive,     0.6f,  0.5f,  0.85f, 0,    0,    0.25f, -0.6f, "depth warp"},
-    {19.0,   1, 1, 4, 1, 0, 0, 2, 1, 0, 0, no_lead,        riff,         drive,     0.6f,  0.85f, 0.95f, 30,   1000, 0.35f, -0.8f, "depth warp: build"},
-    {19.75,  0, 1, 4, 1, 0, 0, 0, 1, 0, 0, no_lead,        no_counter,   drive,     0.6f,  0.95f, 0.95f, 1000, 1000, 0.35f, -0.8f, "depth warp: build"},
+    {12.0,   1, 1, 6, 1, 0, 0, 2, 2, 0, 2, no_lead,        falling,      descent,   0.6f,  0.7f,  0.75f, 0,    0,    0.25f, -0.8f, "fog lattice"},
+    {14.0,   1, 1, 3, 1, 0, 0, 5, 2, 2, 4, no_lead,        sighing,      reharm,    0.6f,  0.55f, 0.8f,  0,    0,    0.25f, -2.3f, "spiked mesh"},
+    {16.0,   1, 1, 2, 1, 0, 0, 1, 1, 0, 0, gated,          no_counter,   cadence,   0.6f,  0.7f,  0.8f,  0,    0,    0.25f, 0.6f,  "icosahedron"},
+    {18.0,   1, 1, 7, 1, 0, 0, 2, 1, 0, 0, no_lead,        riff,         drive,     0.6f,  0.5f,  0.85f, 0,    0,    0.25f, -1.2f, "depth warp"},
+    {19.0,   1, 1, 4, 1, 0, 0, 2, 1, 0, 0, no_lead,        riff,         drive,     0.6f,  0.85f, 0.95f, 30,   1000, 0.35f, -1.5f, "depth warp: build"},
+    {19.75,  0, 1, 4, 1, 0, 0, 0, 1, 0, 0, no_lead,        no_counter,   drive,     0.6f,  0.95f, 0.95f, 1000, 1000, 0.35f, -1.5f, "depth warp: build"},
     {20.0,   1, 3, 2, 1, 1, 0, 1, 2, 0, 0, answer,         no_counter,   cadence,   0.7f,  0.8f,  0.85f, 0,    0,    0.25f, 0.3f,  "exploding mesh"},
     {22.0,   0, 0, 0, 0, 0, 0, 3, 5, 0, 0, exposed,        no_counter,   soft,      0.7f,  0.3f,  0.45f, 0,    0,    1.0f,  0,     "greetings: the hook laid bare"},
     {24.0,   0, 0, 0, 0, 0, 0, 3, 5, 0, 0, no_lead,        floating,     breakdown, 0.7f,  0.35f, 0.45f, 0,    0,    1.0f,  0,     "greetings"},
@@ -175,8 +175,8 @@ constexpr Section sections[] = {
     {43.5,   0, 1, 0, 0, 0, 0, 0, 0, 0, 0, no_lead,        no_counter,   descent,   0.5f,  0.4f,  0.8f,  250,  1200, 0.6f,  0,     "lead-in"},
     {44.0,   1, 3, 2, 1, 1, 2, 1, 1, 0, 1, answer,         no_counter,   cadence,   0.6f,  0.8f,  0.85f, 0,    0,    0.25f, 0.5f,  "jelly blob"},
     {46.0,   1, 3, 7, 1, 1, 2, 2, 1, 0, 5, pushed_doubled, no_counter,   cadence,   0.6f,  0.8f,  0.9f,  0,    0,    0.25f, 0.3f,  "jelly blob"},
-    {48.0,   1, 1, 6, 1, 0, 3, 5, 2, 1, 2, no_lead,        riff,         drive,     0.6f,  0.7f,  0.85f, 0,    0,    0.25f, 0,     "cube swarm"},
-    {49.5,   1, 1, 4, 1, 0, 3, 5, 2, 1, 0, no_lead,        riff,         drive,     0.6f,  0.85f, 0.95f, 30,   300,  0.3f,  0,     "cube swarm: build"},
+    {48.0,   1, 1, 6, 1, 0, 3, 5, 2, 1, 2, no_lead,        riff,         drive,     0.6f,  0.7f,  0.85f, 0,    0,    0.25f, -0.5f, "cube swarm"},
+    {49.5,   1, 1, 4, 1, 0, 3, 5, 2, 1, 0, no_lead,        riff,         drive,     0.6f,  0.85f, 0.95f, 30,   300,  0.3f,  -0.5f, "cube swarm: build"},
     {50.0,   1, 3, 5, 1, 1, 2, 2, 4, 3, 0, climax,         no_counter,   lift,      1.0f,  0.9f,  1.0f,  0,    0,    0.25f, 3.0f,  "zoom glow: the climax"},
     {52.0,   0, 0, 0, 0, 0, 0, 3, 3, 0, 0, ending,         no_counter,   finale,    0.6f,  0.5f,  0.3f,  0,    0,    1.0f,  -1.0f, "finale"},
     {52.875, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, ending,         no_counter,   finale,    0.6f,  0.3f,  0.2f,  0,    0,    1.0f,  -1.0f, "finale: the wave"},
@@ -247,14 +247,15 @@ constexpr Phrase_note answer_notes[] = {
 };
 
 // The soaring phrase over Am Am G G F F E E: long notes falling from the high E, each bar
-// answered by a turn, climbing back to the high E at the end.
+// answered by a turn, climbing back to the high E at the end; it breathes for a sixteenth
+// before every second bar, where the picture cuts.
 constexpr Phrase_note soar_notes[] = {
     {0, 6, 88},   {6, 2, 86},   {8, 4, 84},   {12, 2, 83},  {14, 2, 84},  // Am
-    {16, 8, 81},  {24, 4, 76},  {28, 4, 81},                              // Am
+    {16, 8, 81},  {24, 4, 76},  {28, 3, 81},                              // Am
     {32, 6, 86},  {38, 2, 84},  {40, 4, 83},  {44, 2, 81},  {46, 2, 83},  // G
-    {48, 8, 79},  {56, 4, 74},  {60, 4, 79},                              // G
+    {48, 8, 79},  {56, 4, 74},  {60, 3, 79},                              // G
     {64, 6, 84},  {70, 2, 83},  {72, 4, 81},  {76, 2, 79},  {78, 2, 81},  // F
-    {80, 8, 77},  {88, 4, 84},  {92, 4, 81},                              // F
+    {80, 8, 77},  {88, 4, 84},  {92, 3, 81},                              // F
     {96, 6, 83},  {102, 2, 81}, {104, 4, 80}, {108, 4, 83},               // E
     {112, 8, 88}, {120, 4, 86}, {124, 4, 83},                             // E
 };
