@@ -2,9 +2,10 @@
 // previous frame (the greetings' trails draw over it), whatever the driver does on a swap.
 #pragma once
 
-// Whether a frame drawn at demo_time may be drawn over by the next one: the greetings' trails
-// (demo_time 22 to 24) start from the previous picture. Elsewhere every scene clears, so the
-// copy is skipped; the window opens two patterns early to cover a late first greetings frame.
+// Whether a frame drawn at demo_time may be drawn over by the next one: where a scene's record
+// says it draws over the previous picture (the greetings' trails, demo_time 22 to 24).
+// Elsewhere every scene clears, so the copy is skipped; the window opens two patterns early to
+// cover a late first frame of such a stretch.
 bool previous_frame_read_after(float demo_time);
 
 // Before the swap: copies the 640x480 colour buffer into a texture of its own.

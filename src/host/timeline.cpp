@@ -16,26 +16,43 @@ namespace {
 
 // Two rows do not subtract their own lower bound (fog lattice from -0.5, jelly blob from -0.5),
 // and from 32 to 34 the greetings go on under the start of the glow tumble.
+constexpr RowScene none = {nullptr, nullptr, 0.0f};
 constexpr TimelineRow timeline[] = {
-    {0.0f, 8.0f, "smoke_sphere", scene_smoke_sphere, 0.0f, nullptr, 0.0f},
-    {8.0f, 10.0f, "cube_shell", scene_cube_shell, 8.0f, nullptr, 0.0f},
-    {10.0f, 11.5f, "frame_tunnel", scene_frame_tunnel, 10.0f, nullptr, 0.0f},
-    {11.5f, 14.0f, "fog_lattice", scene_fog_lattice, 12.0f, nullptr, 0.0f},
-    {14.0f, 16.0f, "spiked_mesh", scene_spiked_mesh, 14.0f, nullptr, 0.0f},
-    {16.0f, 18.0f, "icosahedron_mirror", scene_icosahedron_mirror, 16.0f, nullptr, 0.0f},
-    {18.0f, 20.0f, "depth_warp_approach", scene_depth_warp_approach, 18.0f, nullptr, 0.0f},
-    {20.0f, 22.0f, "exploding_mesh", scene_exploding_mesh, 20.0f, nullptr, 0.0f},
-    {22.0f, 32.0f, "greetings", scene_greetings, 22.0f, nullptr, 0.0f},
-    {32.0f, 34.0f, "greetings+glow_tumble", scene_greetings, 22.0f, scene_glow_tumble, 32.0f},
-    {34.0f, 36.0f, "glow_tumble", scene_glow_tumble, 32.0f, nullptr, 0.0f},
-    {36.0f, 38.0f, "wobble_backdrop", scene_wobble_backdrop, 36.0f, nullptr, 0.0f},
-    {38.0f, 40.0f, "tube", scene_tube, 38.0f, nullptr, 0.0f},
-    {40.0f, 42.0f, "frame_corridor", scene_frame_corridor, 40.0f, nullptr, 0.0f},
-    {42.0f, 43.5f, "needle_swarm", scene_needle_swarm, 42.0f, nullptr, 0.0f},
-    {43.5f, 48.0f, "jelly_blob", scene_jelly_blob, 44.0f, nullptr, 0.0f},
-    {48.0f, 50.0f, "cube_swarm", scene_cube_swarm, 48.0f, nullptr, 0.0f},
-    {50.0f, 52.0f, "zoom_glow", scene_zoom_glow, 50.0f, nullptr, 0.0f},
-    {52.0f, 54.5f, "wave_glow", scene_wave_glow, 52.0f, nullptr, 0.0f},
+    {0.0f, 8.0f, "smoke_sphere", {scene_smoke_sphere, &smoke_sphere_lasting, 0.0f}, none},
+    {8.0f, 10.0f, "cube_shell", {scene_cube_shell, &cube_shell_lasting, 8.0f}, none},
+    {10.0f, 11.5f, "frame_tunnel", {scene_frame_tunnel, &frame_tunnel_lasting, 10.0f}, none},
+    {11.5f, 14.0f, "fog_lattice", {scene_fog_lattice, &fog_lattice_lasting, 12.0f}, none},
+    {14.0f, 16.0f, "spiked_mesh", {scene_spiked_mesh, &spiked_mesh_lasting, 14.0f}, none},
+    {16.0f,
+     18.0f,
+     "icosahedron_mirror",
+     {scene_icosahedron_mirror, &icosahedron_mirror_lasting, 16.0f},
+     none},
+    {18.0f,
+     20.0f,
+     "depth_warp_approach",
+     {scene_depth_warp_approach, &depth_warp_approach_lasting, 18.0f},
+     none},
+    {20.0f, 22.0f, "exploding_mesh", {scene_exploding_mesh, &exploding_mesh_lasting, 20.0f}, none},
+    {22.0f, 32.0f, "greetings", {scene_greetings, &greetings_lasting, 22.0f}, none},
+    {32.0f,
+     34.0f,
+     "greetings+glow_tumble",
+     {scene_greetings, &greetings_lasting, 22.0f},
+     {scene_glow_tumble, &glow_tumble_lasting, 32.0f}},
+    {34.0f, 36.0f, "glow_tumble", {scene_glow_tumble, &glow_tumble_lasting, 32.0f}, none},
+    {36.0f,
+     38.0f,
+     "wobble_backdrop",
+     {scene_wobble_backdrop, &wobble_backdrop_lasting, 36.0f},
+     none},
+    {38.0f, 40.0f, "tube", {scene_tube, &tube_lasting, 38.0f}, none},
+    {40.0f, 42.0f, "frame_corridor", {scene_frame_corridor, &frame_corridor_lasting, 40.0f}, none},
+    {42.0f, 43.5f, "needle_swarm", {scene_needle_swarm, &needle_swarm_lasting, 42.0f}, none},
+    {43.5f, 48.0f, "jelly_blob", {scene_jelly_blob, &jelly_blob_lasting, 44.0f}, none},
+    {48.0f, 50.0f, "cube_swarm", {scene_cube_swarm, &cube_swarm_lasting, 48.0f}, none},
+    {50.0f, 52.0f, "zoom_glow", {scene_zoom_glow, &zoom_glow_lasting, 50.0f}, none},
+    {52.0f, 54.5f, "wave_glow", {scene_wave_glow, &wave_glow_lasting, 52.0f}, none},
 };
 
 timeval clock_origin;  // written once by start_clock
@@ -64,9 +81,9 @@ std::span<const TimelineRow> timeline_rows() {
 int timeline_lookup(float demo_time, SceneCall calls[2]) {
   for (const TimelineRow& row : timeline) {
     if (demo_time < row.upper) {
-      calls[0] = {row.first, demo_time - row.first_offset};
-      if (row.second == nullptr) return 1;
-      calls[1] = {row.second, demo_time - row.second_offset};
+      calls[0] = {row.first.draw, demo_time - row.first.offset, row.first.lasting};
+      if (row.second.draw == nullptr) return 1;
+      calls[1] = {row.second.draw, demo_time - row.second.offset, row.second.lasting};
       return 2;
     }
   }

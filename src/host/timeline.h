@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "scenes/lasting.h"
+
 using SceneFunction = void (*)(float scene_time);
 
 // Patterns per second of music: one pattern is 16 beats at 139 beats a minute (960/139 s).
@@ -12,6 +14,14 @@ constexpr double patterns_per_second = 139.0 / 960.0;
 // The timeline is over once demo_time is above this (about 376.4 s).
 constexpr float timeline_end = 54.5f;
 
+// A scene as a row calls it: its function, its record of what it leaves for later frames
+// (scenes/lasting.h) and the offset subtracted from demo_time to give its scene_time.
+struct RowScene {
+  SceneFunction draw;
+  const SceneLasting* lasting;
+  float offset;
+};
+
 // One row of the timeline: the scenes drawn while demo_time is in [lower, upper), each with
 // scene_time = demo_time - its offset. The first row's lower bound is 0 for tools; the program
 // also draws it for negative times. Only the overlap row has a second scene.
@@ -19,10 +29,8 @@ struct TimelineRow {
   float lower;
   float upper;
   const char* name;  // the scene file's name, "greetings+glow_tumble" for the overlap
-  SceneFunction first;
-  float first_offset;
-  SceneFunction second;
-  float second_offset;
+  RowScene first;
+  RowScene second;  // draw is null in every row but the overlap
 };
 
 // The rows in timeline order, for the dispatcher and for tools that walk the timeline.
@@ -31,6 +39,7 @@ std::span<const TimelineRow> timeline_rows();
 struct SceneCall {
   SceneFunction scene;
   float scene_time;
+  const SceneLasting* lasting;  // the scene's record
 };
 
 // The scenes that draw at demo_time, in drawing order, with their scene_time: returns how many

@@ -2,59 +2,34 @@
 //
 // A frame is not a function of its demo_time alone: a few things last from one frame to the
 // next, and a frame drawn without its history differs from the same frame of a continuous run.
-// The replay brings each of them to what one continuous run from 0 at the same frame rate has,
-// running only the earlier frames whose effects can reach the frame asked for. What lasts, who
-// writes it and who reads it (from the scenes, the toolkit and the host):
+// Each scene says which in its record (scenes/lasting.h), and its timeline row refers to the
+// record; the replay reads the records, and nothing else, to bring each of those things to
+// what one continuous run from 0 at the same frame rate has, running only the earlier frames
+// whose effects reach the frame asked for. Before the frame asked for (the target):
 //
-// 1. rand() and lcg_next. Drawn from only by the grain (smoke sphere from scene time 7.5, cube
-//    shell below 0.5: three rand() and 16384 lcg_next a frame), by the smoke sphere's sprite
-//    table (2048 rand() in its first frame from scene time 2) and by the cube swarm's text
-//    noise (two rand() every frame). Those frames always run, at least without drawing.
-// 2. jitter_table (filled in that first frame; its call count only has to be non-zero after)
-//    and warp_grid. warp_grid is written by the depth warp, the wobbling backdrop and the frame
-//    corridor, but only the depth warp from scene time 0.125 reads what an earlier frame left:
-//    it eases the grid a tenth of the way toward a target shaped by the depth its own frame
-//    drew into the 41 x 21 pixels at the origin. A frame there needs every frame of the scene
-//    back to the last one below 0.125 (which fills the grid whole; without one, the grid is
-//    still all zeros) drawn for real, but only in that corner: they are drawn with the scissor
-//    test on it. The depth pass draws nowhere else (its viewport is that corner), so the depth
-//    read back is the same, and the rest of the frame costs little.
-// 3. Texture parameters. Filters and wraps stay with the texture object, except that a pop of
-//    the attributes restores those of the texture bound at the push. Read across frames are
-//    only: the capture texture's, with which every capture reduces the glow source (set by the
-//    last glow composite or zoom blur, often a scene or more earlier), and the nearest filters
-//    of "3dstylee.jpg" (set by the style tiles from the icosahedron mirror on, read by the depth
-//    warp and the frame corridor). The noise texture's and "text1.jpg"'s are set in the same
-//    frame before they are read; the plasma texture is bound at every frame's push, so its
-//    changes never outlast the frame. Each frame sets what it sets to the same values whatever
-//    came before, and every frame of a row that sets any of those sets the same ones (the fog
-//    lattice's lead-in sets none), so the last frame of every earlier row and the frame just
-//    before the one asked for, drawn for real, leave all of them as the run does.
-// 4. Texture contents. The capture texture's image is captured in the same frame before any
-//    composite reads it; the noise texture's is uploaded by the grain just before it is drawn.
-//    The plasma texture is read across frames only by the icosahedron mirror: its glow pass
-//    shows the screen copy the previous frame made (a function of that frame's time), its first
-//    frame the smoke sphere's last plasma image. Both writers are drawn for real above.
-// 5. The colour buffer. The greetings below scene time 2 fade the previous picture instead of
-//    clearing it, so a frame there needs every frame back to the exploding mesh's last (which
-//    clears and covers the screen) drawn for real. Every other frame clears colour and depth
-//    before it draws: the greetings from scene time 2 paint the screen black first, and the glow
-//    tumble under them draws over their picture of the same frame. Each greetings frame's
-//    picture is a non-decreasing function of the previous one, pixel by pixel (a fade, additions
-//    that saturate, opaque overdraw), so when the last m frames of the chain, drawn once over a
-//    black and once over a white picture, end with the same picture, that is the run's picture
-//    whatever came before: a long chain first tries that with its last 24 frames (from scene
-//    time 1.4 on), then 96.
-//    The host's keep and restore of each finished frame are left out of the frames drawn only
-//    for their effects: on the offscreen surface they change no pixel.
-// 6. Matrices: every frame loads all three before it draws with them (the frame before the one
-//    asked for is drawn for real, so they are even the run's). All other OpenGL state is
-//    restored by the attribute pop around every frame.
-//
-// Frames with none of these effects are left out; frames whose only effects are those of 1 run
-// with every drawing call switched off (gl_noop.h; GLU's own calls still reach the context, and
-// change nothing but matrices). A frame drawn for real out of its history may show a wrong
-// picture, but its effects listed above follow from its own time alone.
+// 1. The frames whose pictures the target is made from run for real: the chain back from the
+//    target while each frame draws over the previous picture (previous_picture, as the first
+//    scene of its frame), starting with the first frame that clears or covers it. Where every
+//    frame of the chain maps each pixel to a non-decreasing function of the previous one
+//    (fading_picture), the last frames of a long chain are first drawn twice, once over a black
+//    and once over a white picture: if both end with the same picture, it is the run's whatever
+//    came before, and the rest of the chain is left out.
+// 2. When the target eases warp_grid from what the previous frame left (warp_easing), the frames
+//    back to the last one that fills the grid whole (warp_fill; none: the grid is still all
+//    zeros) run too, each easing frame only in the corner whose depth drives it (the scissor
+//    test on it: the depth read back is the same, and the rest of the frame costs little).
+// 3. Texture images and parameters (texture_image, texture_parameters) are each left by the
+//    frame that wrote them last, from its own time: the last frame of every stretch of frames
+//    that write one of them runs for real, and so does the frame just before each stretch of
+//    frames of 1 and 2 (and before the target), so every frame whose picture counts finds them
+//    as the run has them. That frame also leaves the matrices as the run has them, which every
+//    frame loads before it draws with them.
+// 4. Every other frame that draws from rand() or lcg_next (rand_values, lcg_values, the first
+//    frame of a rand_fill) runs with every OpenGL call switched off (gl_noop.h).
+// 5. The rest are left out. The host's keep and restore of each finished frame are left out of
+//    the frames drawn only for their effects: on the offscreen surface they change no pixel.
+// A frame drawn for real out of its history may show a wrong picture, but by its record its
+// effects follow from its own time alone.
 #include "replay/replay.h"
 
 #include <GL/gl.h>
@@ -62,105 +37,215 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "host/frame_keep.h"
 #include "host/timeline.h"
 #include "replay/gl_noop.h"
-#include "scenes/scenes.h"
+#include "toolkit/screen.h"
 
 namespace {
 
-// The depth warp's picture for warp_grid: one pixel per grid point at the window's origin.
-constexpr int depth_corner_width = 41;
-constexpr int depth_corner_height = 21;
-constexpr int window_width = 640;
-constexpr int window_height = 480;
-// Frames drawn over black and over white from the end of a long chain of greetings frames
-// before the whole chain is drawn: measured at 60 fps, the last 24 frames decide the picture
-// from scene time 1.4 on, the last 96 from 0.6 (the fade per frame depends on the scene time,
-// not on the frame rate), so the short try is made only from 1.4.
-constexpr long shortest_try = 24;
-constexpr long longer_try = 96;
-constexpr double short_try_from = 1.4;
-
-enum class Run { leave_out, without_drawing, in_depth_corner, for_real };
+enum class Run { leave_out, without_drawing, in_corner, for_real };
 
 double frame_rate = 60;
 bool keep = true;
-bool every_frame = false;   // draw every earlier frame for real (the plain continuous run)
-long last_drawn = -1;       // the last frame run or left out
-bool keep_pending = false;  // the frame last asked for still needs the host's keep/restore
+bool draw_every_frame = false;  // draw every earlier frame for real (the plain continuous run)
+long last_drawn = -1;           // the last frame run or left out
+bool keep_pending = false;      // the frame last asked for still needs the host's keep/restore
 double keep_pending_time = 0;
 bool between_frames = false;  // a time between frames was drawn: nothing may follow
 void (*report_progress)(long done, long total) = nullptr;
 
-// The row of the timeline that draws demo_time t (rows.size() at exactly 54.5 and after), and
-// its scenes with their scene times.
+// The scenes of the frame at demo_time t, with their scene times and records.
 struct FrameScenes {
-  int row = 0;
   int count = 0;
   SceneCall calls[2];
 };
 
 FrameScenes scenes_at(double t) {
   FrameScenes f;
-  const float demo_time = static_cast<float>(t);
-  const auto rows = timeline_rows();
-  while (f.row < int(rows.size()) && !(demo_time < rows[f.row].upper)) ++f.row;
-  f.count = timeline_lookup(demo_time, f.calls);
+  f.count = timeline_lookup(static_cast<float>(t), f.calls);
   return f;
 }
 
-// Scene time of `scene` in the frame at t, or NaN when the frame does not draw it. Compared as
-// the scenes compare it: the single-precision value widened to double.
-double scene_time_in(double t, SceneFunction scene) {
-  const FrameScenes f = scenes_at(t);
+// The effects of `what` in the call's record that hold at its scene time (compared as the
+// scenes compare it: the single-precision value widened to double).
+template <typename Visit>
+void for_each_effect(const SceneCall& call, Lasting what, Visit visit) {
+  for (const LastingEffect& effect : *call.lasting)
+    if (effect.what == what && effect.when.holds(call.scene_time)) visit(effect);
+}
+
+bool has_effect(const SceneCall& call, Lasting what, const unsigned* texture = nullptr) {
+  bool found = false;
+  for_each_effect(call, what, [&](const LastingEffect& effect) {
+    found |= texture == nullptr || effect.texture == texture;
+  });
+  return found;
+}
+
+bool any_call_has(const FrameScenes& f, Lasting what, const unsigned* texture = nullptr) {
   for (int i = 0; i < f.count; ++i)
-    if (f.calls[i].scene == scene) return f.calls[i].scene_time;
-  return NAN;
+    if (has_effect(f.calls[i], what, texture)) return true;
+  return false;
+}
+
+// The frame draws over the previous frame's picture: its first scene does (a second scene draws
+// over the first's picture of the same frame).
+bool reads_previous_picture(double t) {
+  const FrameScenes f = scenes_at(t);
+  return f.count > 0 && has_effect(f.calls[0], Lasting::previous_picture);
+}
+
+bool eases_warp(double t) {
+  return any_call_has(scenes_at(t), Lasting::warp_easing);
+}
+
+bool fills_warp(double t) {
+  const FrameScenes f = scenes_at(t);
+  return any_call_has(f, Lasting::warp_fill) && !any_call_has(f, Lasting::warp_easing);
+}
+
+// The corner of the easing frame at t whose depth drives the grid (the widest of its scenes').
+void easing_corner(double t, int* width, int* height) {
+  const FrameScenes f = scenes_at(t);
+  *width = *height = 0;
+  for (int i = 0; i < f.count; ++i)
+    for_each_effect(f.calls[i], Lasting::warp_easing, [&](const LastingEffect& effect) {
+      *width = std::max(*width, effect.width);
+      *height = std::max(*height, effect.height);
+    });
+}
+
+bool writes_texture_image(double t) {
+  return any_call_has(scenes_at(t), Lasting::texture_image);
 }
 
 double time_of(long k) {
   return replay_frame_time(k, frame_rate);
 }
 
-// 1 and 2 above: frames that draw from rand() or lcg_next, or fill the sprite table.
-bool changes_random_state(long k) {
-  const double t = time_of(k);
-  const double smoke = scene_time_in(t, scene_smoke_sphere);
-  if (smoke >= 7.5) return true;
-  if (smoke >= 2 && (k == 0 || !(scene_time_in(time_of(k - 1), scene_smoke_sphere) >= 2)))
-    return true;
-  if (scene_time_in(t, scene_cube_shell) < 0.5) return true;
-  return !std::isnan(scene_time_in(t, scene_cube_swarm));
+// What lasts in texture objects: the image or the parameters of one texture, as records name
+// them.
+struct TextureItem {
+  Lasting what;
+  const unsigned* texture;
+};
+
+// The frames that run for real for 3's stretches, and the first frame of each rand_fill, for the
+// frame rate of the replay: worked out once per start.
+struct RunFacts {
+  double fps = 0;
+  std::vector<long> stretch_ends;  // increasing
+  std::vector<long> fills;         // increasing
+};
+RunFacts facts;
+
+// Whether the frame at t writes the item.
+bool writes(const FrameScenes& f, const TextureItem& item) {
+  return any_call_has(f, item.what, item.texture);
 }
 
-// 5 above: the frame at t starts from the previous frame's picture.
-bool reads_previous_picture(double t) {
-  return scene_time_in(t, scene_greetings) < 2;
+void gather_facts(double fps) {
+  if (facts.fps == fps) return;
+  facts = RunFacts{};
+  facts.fps = fps;
+  std::vector<TextureItem> items;
+  std::vector<const LastingEffect*> fill_effects;
+  for (const TimelineRow& row : timeline_rows())
+    for (const RowScene* scene : {&row.first, &row.second}) {
+      if (scene->lasting == nullptr) continue;
+      for (const LastingEffect& effect : *scene->lasting) {
+        if (effect.what == Lasting::texture_image || effect.what == Lasting::texture_parameters) {
+          const bool known = std::any_of(items.begin(), items.end(), [&](const TextureItem& i) {
+            return i.what == effect.what && i.texture == effect.texture;
+          });
+          if (!known) items.push_back({effect.what, effect.texture});
+        }
+        if (effect.what == Lasting::rand_fill &&
+            std::find(fill_effects.begin(), fill_effects.end(), &effect) == fill_effects.end())
+          fill_effects.push_back(&effect);
+      }
+    }
+  const long frames = replay_frames_up_to(timeline_end, fps);
+  std::vector<bool> wrote(items.size(), false);
+  std::vector<bool> filled(fill_effects.size(), false);
+  for (long k = 0; k < frames; ++k) {
+    const FrameScenes f = scenes_at(replay_frame_time(k, fps));
+    const FrameScenes next = scenes_at(replay_frame_time(k + 1, fps));
+    bool stretch_end = false;
+    for (size_t i = 0; i < items.size(); ++i)
+      if (writes(f, items[i]) && (k + 1 == frames || !writes(next, items[i]))) stretch_end = true;
+    if (stretch_end) facts.stretch_ends.push_back(k);
+    for (int c = 0; c < f.count; ++c)
+      for (size_t i = 0; i < fill_effects.size(); ++i) {
+        const LastingEffect& effect = *fill_effects[i];
+        const bool own = std::any_of(f.calls[c].lasting->begin(), f.calls[c].lasting->end(),
+                                     [&](const LastingEffect& e) { return &e == &effect; });
+        if (!filled[i] && own && effect.when.holds(f.calls[c].scene_time)) {
+          filled[i] = true;
+          facts.fills.push_back(k);
+        }
+      }
+  }
+  std::sort(facts.fills.begin(), facts.fills.end());
 }
 
-// 2 above: the frame at t eases warp_grid from what the previous frame left.
-bool reads_previous_warp(double t) {
-  return scene_time_in(t, scene_depth_warp_approach) >= 0.125;
+bool is_stretch_end(long k) {
+  return std::binary_search(facts.stretch_ends.begin(), facts.stretch_ends.end(), k);
+}
+
+// 4 above: the frame draws from rand() or lcg_next.
+bool draws_random(long k) {
+  const FrameScenes f = scenes_at(time_of(k));
+  return any_call_has(f, Lasting::rand_values) || any_call_has(f, Lasting::lcg_values) ||
+         std::binary_search(facts.fills.begin(), facts.fills.end(), k);
 }
 
 // The first frame of the chain of frames that the frame at t (frame `target`, or a time just
-// before it) draws over (picture) or eases from (warp); `target` when it needs none.
-long chain_start(long target, double t, double fps, bool (*reads_previous)(double)) {
-  if (!reads_previous(t)) return target;
+// before it) draws over: `target` when it needs none.
+long picture_chain_start(long target, double t, double fps) {
+  if (!reads_previous_picture(t)) return target;
   long k = target - 1;
-  while (k > 0 && reads_previous(replay_frame_time(k, fps))) --k;
+  while (k > 0 && reads_previous_picture(replay_frame_time(k, fps))) --k;
   return k < 0 ? target : k;
 }
 
-// How frame k, before `target` (the frame at t), is run.
-Run run_for(long k, long target, double t, long picture_from, long warp_from) {
-  if (every_frame || k == target - 1 || k >= picture_from) return Run::for_real;
-  const double next = k + 1 == target ? t : time_of(k + 1);
-  if (scenes_at(time_of(k)).row != scenes_at(next).row) return Run::for_real;
-  if (k >= warp_from) return Run::in_depth_corner;
-  if (changes_random_state(k)) return Run::without_drawing;
+// The first frame of the warp chain that the frame at t (frame `target`) eases its grid from:
+// the last frame before it that fills the grid whole, or where none does, the first frame that
+// eases it (the grid was all zeros before); `target` when it eases nothing.
+long warp_chain_start(long target, double t, double fps) {
+  if (!eases_warp(t)) return target;
+  long earliest_easing = target;
+  for (long k = target - 1; k >= 0; --k) {
+    const double time = replay_frame_time(k, fps);
+    if (fills_warp(time)) return k;
+    if (eases_warp(time)) earliest_easing = k;
+  }
+  return earliest_easing;
+}
+
+// The frames before the target, each with how it runs.
+struct Plan {
+  long target = 0;
+  long picture_from = 0;            // the picture chain, drawn for real
+  long warp_from = 0;               // the warp chain
+  std::vector<long> before_blocks;  // frames run for real before the frames whose picture counts
+};
+
+// How frame k, before the target, is run.
+Run run_for(const Plan& plan, long k) {
+  if (draw_every_frame || k >= plan.picture_from) return Run::for_real;
+  if (std::binary_search(plan.before_blocks.begin(), plan.before_blocks.end(), k))
+    return Run::for_real;
+  if (is_stretch_end(k)) return Run::for_real;
+  if (k >= plan.warp_from) {
+    if (fills_warp(time_of(k))) return Run::without_drawing;
+    if (eases_warp(time_of(k)))
+      return writes_texture_image(time_of(k)) ? Run::for_real : Run::in_corner;
+  }
+  if (draws_random(k)) return Run::without_drawing;
   return Run::leave_out;
 }
 
@@ -187,11 +272,13 @@ void run_frame(long k, Run how) {
       draw_frame(demo_time);
       lumatide_gl_noop = false;
       break;
-    case Run::in_depth_corner: {
+    case Run::in_corner: {
+      int width = 0, height = 0;
+      easing_corner(demo_time, &width, &height);
       GLint box[4];
       glGetIntegerv(GL_SCISSOR_BOX, box);
       glEnable(GL_SCISSOR_TEST);
-      glScissor(0, 0, depth_corner_width, depth_corner_height);
+      glScissor(0, 0, width, height);
       draw_frame(demo_time);
       glDisable(GL_SCISSOR_TEST);
       glScissor(box[0], box[1], box[2], box[3]);
@@ -202,18 +289,18 @@ void run_frame(long k, Run how) {
       // the offscreen surface, which keeps its picture, they change no pixel (the renderer's
       // tests check it).
       draw_frame(demo_time);
-      if (every_frame) keep_and_restore(demo_time);
+      if (draw_every_frame) keep_and_restore(demo_time);
       break;
   }
 }
 
 // The last m frames before `target`, drawn twice for real, once over a black and once over a
 // white picture: if both end with the same picture, it is the run's whatever came before (each
-// frame's picture is a non-decreasing function of the previous one, pixel by pixel: a fade,
-// additions, opaque overdraw), and it stays in the colour buffer.
+// frame's picture is a non-decreasing function of the previous one, pixel by pixel), and it
+// stays in the colour buffer.
 bool forgets_history(long target, long m, long* done, long total) {
-  static unsigned char over_black[window_width * window_height * 4];
-  static unsigned char over_white[window_width * window_height * 4];
+  static unsigned char over_black[screen_width * screen_height * 4];
+  static unsigned char over_white[screen_width * screen_height * 4];
   for (int white = 0; white < 2; ++white) {
     glPushAttrib(GL_COLOR_BUFFER_BIT);
     glClearColor(white, white, white, white);
@@ -223,43 +310,65 @@ bool forgets_history(long target, long m, long* done, long total) {
       draw_frame(static_cast<float>(time_of(k)));
       if (report_progress) report_progress(++*done, total);
     }
-    glReadPixels(0, 0, window_width, window_height, GL_BGRA, GL_UNSIGNED_BYTE,
+    glReadPixels(0, 0, screen_width, screen_height, GL_BGRA, GL_UNSIGNED_BYTE,
                  white ? over_white : over_black);
   }
   return std::memcmp(over_black, over_white, sizeof over_black) == 0;
 }
 
+// The short chains worth trying for the frame at t, in the order its first scene's record gives
+// them (fading_picture), each shorter than half the chain of `chain` frames.
+std::vector<long> tries_for(double t, long chain) {
+  std::vector<long> tries;
+  const FrameScenes f = scenes_at(t);
+  if (f.count == 0) return tries;
+  for_each_effect(f.calls[0], Lasting::fading_picture, [&](const LastingEffect& effect) {
+    if (2L * effect.frames < chain) tries.push_back(effect.frames);
+  });
+  return tries;
+}
+
 // Runs the frames after the last one drawn and before `target`, the frame at t.
 void run_up_to(long target, double t) {
   finish_pending_frame();
+  gather_facts(frame_rate);
   const long first = last_drawn + 1;
-  long picture_from = chain_start(target, t, frame_rate, reads_previous_picture);
-  const long warp_from = chain_start(target, t, frame_rate, reads_previous_warp);
-  // 5 above, shortened: where the greetings fade the picture fast enough, or the same pixels
-  // fill up to white or are drawn over opaquely, the frames before the last few no longer show.
-  // (Only a chain not yet begun: one under way has its picture in the colour buffer.)
-  const long chain_from = std::max(picture_from, first);
-  bool shorten = !every_frame && picture_from >= first && target - chain_from > 2 * shortest_try;
-  for (long k = chain_from; shorten && k < target; ++k)
-    if (changes_random_state(k)) shorten = false;
-  if (shorten) picture_from = target;
+  Plan plan;
+  plan.target = target;
+  plan.picture_from = picture_chain_start(target, t, frame_rate);
+  plan.warp_from = warp_chain_start(target, t, frame_rate);
+  // 1 above, shortened: where the frames fade the picture fast enough, or the same pixels fill
+  // up to white or are drawn over opaquely, the frames before the last few no longer show. (Only
+  // a chain not yet begun: one under way has its picture in the colour buffer; and only without
+  // random draws, which the tries would repeat.)
+  const long chain_from = std::max(plan.picture_from, first);
+  std::vector<long> tries;
+  if (!draw_every_frame && plan.picture_from >= first) tries = tries_for(t, target - chain_from);
+  for (long k = chain_from; !tries.empty() && k < target; ++k)
+    if (draws_random(k)) tries.clear();
+  const bool shorten = !tries.empty();
+  if (shorten) plan.picture_from = target;
+  // 3 above: the frame before each stretch of frames whose picture counts.
+  plan.before_blocks.push_back(target - 1);
+  if (plan.picture_from < target) plan.before_blocks.push_back(plan.picture_from - 1);
+  if (plan.warp_from < target)
+    plan.before_blocks.push_back(fills_warp(time_of(plan.warp_from)) ? plan.warp_from
+                                                                     : plan.warp_from - 1);
+  for (long m : tries) plan.before_blocks.push_back(target - m - 1);
+  std::sort(plan.before_blocks.begin(), plan.before_blocks.end());
+
   long total = 0, done = 0;
   for (long k = first; k < target; ++k)
-    if (run_for(k, target, t, picture_from, warp_from) != Run::leave_out) ++total;
-  const bool try_short = scene_time_in(t, scene_greetings) >= short_try_from;
-  const long tries[2] = {try_short ? shortest_try : 0, longer_try};
-  if (shorten)
-    for (long m : tries)
-      if (m > 0 && 2 * m < target - chain_from) total += 2 * m;
+    if (run_for(plan, k) != Run::leave_out) ++total;
+  for (long m : tries) total += 2 * m;
   for (long k = first; k < target; ++k) {
-    const Run how = run_for(k, target, t, picture_from, warp_from);
+    const Run how = run_for(plan, k);
     run_frame(k, how);
     if (how != Run::leave_out && report_progress) report_progress(++done, total);
   }
   bool forgotten = !shorten;
   for (long m : tries)
-    if (!forgotten && m > 0 && 2 * m < target - chain_from)
-      forgotten = forgets_history(target, m, &done, total);
+    if (!forgotten) forgotten = forgets_history(target, m, &done, total);
   if (!forgotten) {
     total = done + (target - chain_from);
     for (long k = chain_from; k < target; ++k) {
@@ -293,14 +402,13 @@ long replay_frames_up_to(double t, double fps) {
 
 long replay_history_start(long k, double fps) {
   const double t = replay_frame_time(k, fps);
-  return std::min(chain_start(k, t, fps, reads_previous_picture),
-                  chain_start(k, t, fps, reads_previous_warp));
+  return std::min(picture_chain_start(k, t, fps), warp_chain_start(k, t, fps));
 }
 
 void replay_start(double fps, bool keep_frames, bool every_earlier_frame) {
   frame_rate = fps;
   keep = keep_frames;
-  every_frame = every_earlier_frame;
+  draw_every_frame = every_earlier_frame;
   last_drawn = -1;
   keep_pending = false;
   between_frames = false;

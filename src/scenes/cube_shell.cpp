@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr double grain_below = 0.5;  // the opening out of black through grain
+
 bool on_face(int index) {
   return index == 0 || index == 5;
 }
@@ -65,7 +67,19 @@ void draw_screen_overlay(float q) {
   draw_unit_quad();
 }
 
+// What the scene leaves for later frames (scenes/lasting.h): the grain's.
+constexpr LastingEffect lasting_effects[] = {
+    {.what = Lasting::rand_values, .when = times_below(grain_below), .values = grain_rand_values},
+    {.what = Lasting::lcg_values, .when = times_below(grain_below), .values = grain_lcg_values},
+    {.what = Lasting::texture_image, .when = times_below(grain_below), .texture = &noise_texture},
+    {.what = Lasting::texture_parameters,
+     .when = times_below(grain_below),
+     .texture = &noise_texture},
+};
+
 }  // namespace
+
+const SceneLasting cube_shell_lasting = lasting_effects;
 
 void scene_cube_shell(float scene_time) {
   const double t = scene_time;
@@ -125,7 +139,7 @@ void scene_cube_shell(float scene_time) {
     draw_flash(scene_time, 64, 0.3f);
 
   // Grain darkness 1 (black) at t = 0 down to 0 at t = 0.5: the scene opens out of black.
-  if (t < 0.5) draw_grain(static_cast<float>(15 - 30 * t), static_cast<float>(1 - 2 * t));
+  if (t < grain_below) draw_grain(static_cast<float>(15 - 30 * t), static_cast<float>(1 - 2 * t));
 
   if (t > 1) draw_screen_overlay(static_cast<float>(std::pow(t - 1, 3)));
 

@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr int text_noise_rand_values = 2;  // the text noise's rand() draws, every frame
+
 constexpr double pi = 3.141592653589793;
 
 // Sphere-map coordinates scaled by 4; perspective; the eye circling at radius 1.5, half a turn
@@ -70,6 +72,7 @@ void draw_aimed_cubes(float t) {
 // A window of one sixteenth of "text1.jpg" each way over the whole screen, added at 0.3 with
 // hard texel blocks, its corner jumping within [0, 0.1) every frame. Changes state unrestored.
 void draw_text_noise() {
+  // text_noise_rand_values draws, x first.
   const float x = static_cast<float>(std::rand()) * 4.6566129e-11f;
   const float y = static_cast<float>(std::rand()) * 4.6566129e-11f;
   glDisable(GL_DEPTH_TEST);
@@ -95,7 +98,18 @@ void draw_text_noise() {
   draw_unit_quad();
 }
 
+// What the scene leaves for later frames (scenes/lasting.h): the text noise's rand() draws
+// and its nearest filtering of "text1.jpg", the glow's.
+constexpr LastingEffect lasting_effects[] = {
+    {.what = Lasting::rand_values, .when = every_frame, .values = text_noise_rand_values},
+    {.what = Lasting::texture_image, .when = every_frame, .texture = &capture_texture},
+    {.what = Lasting::texture_parameters, .when = every_frame, .texture = &capture_texture},
+    {.what = Lasting::texture_parameters, .when = every_frame, .texture = &tex_text1},
+};
+
 }  // namespace
+
+const SceneLasting cube_swarm_lasting = lasting_effects;
 
 void scene_cube_swarm(float scene_time) {
   const float t = scene_time;

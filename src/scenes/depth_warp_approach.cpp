@@ -42,7 +42,20 @@ void tumble(float t) {
   glRotatef(45 * t, x, y, z);
 }
 
+// What the scene leaves for later frames (scenes/lasting.h): the warp grid, opened from its
+// centre, then eased from frame to frame by the depth picture; the style tile's filters.
+constexpr LastingEffect lasting_effects[] = {
+    {.what = Lasting::warp_fill, .when = times_below(warp_depth_opened)},
+    {.what = Lasting::warp_easing,
+     .when = times_from(warp_depth_opened),
+     .width = warp_grid_columns,
+     .height = warp_grid_rows},
+    {.what = Lasting::texture_parameters, .when = every_frame, .texture = &tex_3dstylee},
+};
+
 }  // namespace
+
+const SceneLasting depth_warp_approach_lasting = lasting_effects;
 
 void scene_depth_warp_approach(float scene_time) {
   const float t = scene_time;
@@ -51,7 +64,7 @@ void scene_depth_warp_approach(float scene_time) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   // Depth picture of mesh 18 for the warp grid.
-  glViewport(0, 0, 41, 21);
+  glViewport(0, 0, warp_grid_columns, warp_grid_rows);
   glDisable(GL_LIGHTING);
   glDisable(GL_BLEND);
   glColor3f(1, 1, 1);

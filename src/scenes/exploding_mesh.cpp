@@ -68,6 +68,9 @@ void draw_exploding_triangles(float s, float alpha) {
 
 }  // namespace
 
+// The scene leaves nothing for later frames (scenes/lasting.h).
+const SceneLasting exploding_mesh_lasting = {};
+
 void scene_exploding_mesh(float scene_time) {
   const float t = scene_time;
   // Burst phase: back to 0 a sixteenth of a unit before every quarter mark.

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr double two_pi = 6.283185307179586;
+constexpr double orbit_from =
+    0;  // the end of the lead-in: the orbit, the glow and the corner image
 
 // The orbiting camera of t >= 0: eye at distance s from the origin in a direction that jumps
 // every eighth of a unit, looking at a point near the origin that shoots up z from t = 1.75.
@@ -101,7 +103,17 @@ void draw_plane_stack(GLuint texture, Axis axis) {
   }
 }
 
+// What the scene leaves for later frames (scenes/lasting.h): the glow's, after the lead-in.
+constexpr LastingEffect lasting_effects[] = {
+    {.what = Lasting::texture_image, .when = times_from(orbit_from), .texture = &capture_texture},
+    {.what = Lasting::texture_parameters,
+     .when = times_from(orbit_from),
+     .texture = &capture_texture},
+};
+
 }  // namespace
+
+const SceneLasting fog_lattice_lasting = lasting_effects;
 
 void scene_fog_lattice(float scene_time) {
   const double t = scene_time;
@@ -112,7 +124,7 @@ void scene_fog_lattice(float scene_time) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   // Glow source: the white silhouette of the mesh in the lower-left corner.
-  if (t >= 0) {
+  if (t >= orbit_from) {
     glViewport(0, 0, 128, 128);
     glEnable(GL_CULL_FACE);
     glDisable(GL_TEXTURE_2D);
@@ -163,7 +175,7 @@ void scene_fog_lattice(float scene_time) {
   draw_plane_stack(tex_inf3envi, Axis::y);
   draw_plane_stack(tex_interfer, Axis::x);
 
-  if (t >= 0) {
+  if (t >= orbit_from) {
     draw_glow_soft(0.3f);
     glClearDepth(1);
     glClear(GL_DEPTH_BUFFER_BIT);

@@ -78,7 +78,17 @@ void clear_to_black() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+// What the scene leaves for later frames (scenes/lasting.h): the stretched warp grid, the
+// glow's.
+constexpr LastingEffect lasting_effects[] = {
+    {.what = Lasting::warp_fill, .when = every_frame},
+    {.what = Lasting::texture_image, .when = every_frame, .texture = &capture_texture},
+    {.what = Lasting::texture_parameters, .when = every_frame, .texture = &capture_texture},
+};
+
 }  // namespace
+
+const SceneLasting frame_corridor_lasting = lasting_effects;
 
 void scene_frame_corridor(float scene_time) {
   const float t = scene_time;

@@ -36,6 +36,9 @@ void draw_background() {
 
 }  // namespace
 
+// The scene leaves nothing for later frames (scenes/lasting.h).
+const SceneLasting frame_tunnel_lasting = {};
+
 void scene_frame_tunnel(float scene_time) {
   const double t = scene_time;
 

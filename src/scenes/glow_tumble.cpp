@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int cage_mesh = 4;
+constexpr float own_frame_from = 2;  // before, the greetings draw first in the same frame
 
 void enable_sphere_map() {
   glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
@@ -58,11 +59,25 @@ void clear_to_black() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+// What the scene leaves for later frames (scenes/lasting.h): before t = 2 it fades in over the
+// picture it finds; from t = 2 the glow's.
+constexpr LastingEffect lasting_effects[] = {
+    {.what = Lasting::previous_picture, .when = times_below(own_frame_from)},
+    {.what = Lasting::texture_image,
+     .when = times_from(own_frame_from),
+     .texture = &capture_texture},
+    {.what = Lasting::texture_parameters,
+     .when = times_from(own_frame_from),
+     .texture = &capture_texture},
+};
+
 }  // namespace
+
+const SceneLasting glow_tumble_lasting = lasting_effects;
 
 void scene_glow_tumble(float scene_time) {
   const float t = scene_time;
-  const bool own_frame = t >= 2;  // from t = 2 the greetings no longer draw first
+  const bool own_frame = t >= own_frame_from;
 
   glPushAttrib(all_attrib_bits);
 

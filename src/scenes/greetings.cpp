@@ -23,6 +23,9 @@
 
 namespace {
 
+// The keep factor (2 - t) / 2 falls to 0 here: from then on every frame starts from black.
+constexpr float trails_end = 2;
+
 // Screen-space projection over the unit square, y growing downwards.
 void load_screen_matrices() {
   glMatrixMode(GL_PROJECTION);
@@ -97,7 +100,18 @@ void draw_greeting(float x, int k) {
   glPopAttrib();
 }
 
+// What the scene leaves for later frames (scenes/lasting.h): its picture, faded into the next
+// frame's until t = 2. A fade, additions and opaque overdraw: from t = 1.4 the last 24 frames
+// of a chain (at 60 fps) decide its picture, from 0.6 the last 96.
+constexpr LastingEffect lasting_effects[] = {
+    {.what = Lasting::previous_picture, .when = times_below(trails_end)},
+    {.what = Lasting::fading_picture, .when = {1.4, trails_end}, .frames = 24},
+    {.what = Lasting::fading_picture, .when = times_below(trails_end), .frames = 96},
+};
+
 }  // namespace
+
+const SceneLasting greetings_lasting = lasting_effects;
 
 void scene_greetings(float scene_time) {
   const float t = scene_time;
@@ -106,7 +120,7 @@ void scene_greetings(float scene_time) {
   const float tex_base = static_cast<float>(0.4 + 0.4 * std::sin(pi * t));
   const float tex_step = static_cast<float>(1 + 0.1 * std::sin(2 * pi * t));
   const float model_step = static_cast<float>(1 - 0.025 * (1 + std::sin(pi * t)));
-  const float keep = (2 - t) / 2;
+  const float keep = (trails_end - t) / trails_end;
 
   // The colour buffer still holds the previous frame: fade it instead of clearing.
   glClearDepth(1.0);

@@ -112,7 +112,18 @@ void draw_shell(const MirrorView& view) {
   glPopMatrix();
 }
 
+// What the scene leaves for later frames (scenes/lasting.h): the glow's, the screen copy in
+// plasma_texture and the style tile's filters.
+constexpr LastingEffect lasting_effects[] = {
+    {.what = Lasting::texture_image, .when = every_frame, .texture = &capture_texture},
+    {.what = Lasting::texture_parameters, .when = every_frame, .texture = &capture_texture},
+    {.what = Lasting::texture_image, .when = every_frame, .texture = &plasma_texture},
+    {.what = Lasting::texture_parameters, .when = every_frame, .texture = &tex_3dstylee},
+};
+
 }  // namespace
+
+const SceneLasting icosahedron_mirror_lasting = lasting_effects;
 
 void scene_icosahedron_mirror(float scene_time) {
   const float t = scene_time;

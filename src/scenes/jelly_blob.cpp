@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr double text_tile_after = 0;  // the text tile is drawn once t is past this
+
 constexpr double pi = 3.141592653589793;
 
 // Everything the frame needs that follows from t alone.
@@ -121,7 +123,19 @@ void enable_sphere_map() {
   glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
 }
 
+// What the scene leaves for later frames (scenes/lasting.h): the glow's and, after t = 0, the
+// text tile's nearest filtering of "text1.jpg".
+constexpr LastingEffect lasting_effects[] = {
+    {.what = Lasting::texture_image, .when = every_frame, .texture = &capture_texture},
+    {.what = Lasting::texture_parameters, .when = every_frame, .texture = &capture_texture},
+    {.what = Lasting::texture_parameters,
+     .when = times_after(text_tile_after),
+     .texture = &tex_text1},
+};
+
 }  // namespace
+
+const SceneLasting jelly_blob_lasting = lasting_effects;
 
 void scene_jelly_blob(float scene_time) {
   const float t = scene_time;
@@ -175,5 +189,5 @@ void scene_jelly_blob(float scene_time) {
 
   draw_glow_soft(0.3f);
   draw_flash(static_cast<float>(t + 0.0625), 8, 0.4f);
-  if (t > 0) draw_text_tile(t, 4, 0.4f);
+  if (t > text_tile_after) draw_text_tile(t, 4, 0.4f);
 }

@@ -87,7 +87,15 @@ void draw_crosshair_square(float z) {
   glEnd();
 }
 
+// What the scene leaves for later frames (scenes/lasting.h): the tint's nearest filtering of
+// "3dstylee.jpg".
+constexpr LastingEffect lasting_effects[] = {
+    {.what = Lasting::texture_parameters, .when = every_frame, .texture = &tex_3dstylee},
+};
+
 }  // namespace
+
+const SceneLasting needle_swarm_lasting = lasting_effects;
 
 void scene_needle_swarm(float scene_time) {
   const float t = scene_time;

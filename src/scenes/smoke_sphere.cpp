@@ -6,7 +6,9 @@
 // pulses on the rhythm, and at the end a zoom into the smoke and a fade to black through grain.
 // State left behind: the sprite settings (additive blending, "text1.jpg" bound), the sprites'
 // texture matrix and projection and an identity model-view; render_frame's attribute pop undoes
-// the settings. jitter_table lasts for the whole run.
+// the settings. For later frames (its record below): jitter_table, filled from rand() in the
+// first frame from t = 2 and kept for the whole run, the grain's random draws from t = 7.5, and
+// the plasma and noise images.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -22,6 +24,9 @@
 #include "toolkit/vecmath.h"
 
 namespace {
+
+constexpr double sprites_from = 2;  // the sprites and the pulse of the field of view
+constexpr double grain_from = 7.5;  // the fade to black through grain
 
 // Sprite parameters, magnitudes 0.1..0.2 with random signs: filled from rand() by the first call
 // of draw_jitter_sprite (the first frame with t >= 2), read by every later call.
@@ -180,11 +185,27 @@ void draw_band(const TitleBand& row, double t) {
                   static_cast<float>(brightness), *row.texture);
 }
 
+// What the scene leaves for later frames (scenes/lasting.h).
+constexpr LastingEffect lasting_effects[] = {
+    {.what = Lasting::rand_fill,
+     .when = times_from(sprites_from),
+     .values = 2 * int(std::size(jitter_table))},
+    {.what = Lasting::rand_values, .when = times_from(grain_from), .values = grain_rand_values},
+    {.what = Lasting::lcg_values, .when = times_from(grain_from), .values = grain_lcg_values},
+    {.what = Lasting::texture_image, .when = every_frame, .texture = &plasma_texture},
+    {.what = Lasting::texture_image, .when = times_from(grain_from), .texture = &noise_texture},
+    {.what = Lasting::texture_parameters,
+     .when = times_from(grain_from),
+     .texture = &noise_texture},
+};
+
 }  // namespace
+
+const SceneLasting smoke_sphere_lasting = lasting_effects;
 
 void scene_smoke_sphere(float scene_time) {
   const double t = scene_time;
-  const double pulse = t < 2 ? 0.0 : 6.0 * rhythm_pulse(scene_time);
+  const double pulse = t < sprites_from ? 0.0 : 6.0 * rhythm_pulse(scene_time);
 
   glClearDepth(1);
   glClearColor(0, 0, 0, 0);
@@ -243,12 +264,13 @@ void scene_smoke_sphere(float scene_time) {
   draw_band(title_bands[16], t);
   draw_band(title_bands[17], t);
 
-  if (t >= 2) {
+  if (t >= sprites_from) {
     draw_jitter_sprite(scene_time);
     draw_jitter_sprite(static_cast<float>(t + 11));
     draw_jitter_sprite(static_cast<float>(t + 19));
   }
 
   // Grain darkness 0 at 7.5 to 1 at 8: the picture goes through grain to black.
-  if (t >= 7.5) draw_grain(static_cast<float>(30 * (t - 7.5)), static_cast<float>(2 * (t - 7.5)));
+  if (t >= grain_from)
+    draw_grain(static_cast<float>(30 * (t - grain_from)), static_cast<float>(2 * (t - grain_from)));
 }

@@ -52,6 +52,9 @@ void set_sphere_map() {
 
 }  // namespace
 
+// The scene leaves nothing for later frames (scenes/lasting.h).
+const SceneLasting spiked_mesh_lasting = {};
+
 void scene_spiked_mesh(float scene_time) {
   const double t = scene_time;
   const float light_level = static_cast<float>(t < 0.5 ? 2 * t : 1.0);

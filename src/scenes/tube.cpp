@@ -119,7 +119,15 @@ void set_mesh_state() {
   enable_sphere_map();
 }
 
+// What the scene leaves for later frames (scenes/lasting.h): the glow's.
+constexpr LastingEffect lasting_effects[] = {
+    {.what = Lasting::texture_image, .when = every_frame, .texture = &capture_texture},
+    {.what = Lasting::texture_parameters, .when = every_frame, .texture = &capture_texture},
+};
+
 }  // namespace
+
+const SceneLasting tube_lasting = lasting_effects;
 
 void scene_tube(float scene_time) {
   const float t = scene_time;

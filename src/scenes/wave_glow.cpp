@@ -114,7 +114,16 @@ void draw_wave_points_culled(double t, float c) {
     draw_wave_points(t, c);
 }
 
+// What the scene leaves for later frames (scenes/lasting.h): the glow's (also on its black
+// frames).
+constexpr LastingEffect lasting_effects[] = {
+    {.what = Lasting::texture_image, .when = every_frame, .texture = &capture_texture},
+    {.what = Lasting::texture_parameters, .when = every_frame, .texture = &capture_texture},
+};
+
 }  // namespace
+
+const SceneLasting wave_glow_lasting = lasting_effects;
 
 void scene_wave_glow(float scene_time) {
   const double t = scene_time;

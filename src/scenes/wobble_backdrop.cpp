@@ -60,7 +60,17 @@ void load_mesh_setup(float t, const Shot& shot) {
   glRotatef(90 * t, 0, 1, 0);
 }
 
+// What the scene leaves for later frames (scenes/lasting.h): the wobbled warp grid, the
+// glow's.
+constexpr LastingEffect lasting_effects[] = {
+    {.what = Lasting::warp_fill, .when = every_frame},
+    {.what = Lasting::texture_image, .when = every_frame, .texture = &capture_texture},
+    {.what = Lasting::texture_parameters, .when = every_frame, .texture = &capture_texture},
+};
+
 }  // namespace
+
+const SceneLasting wobble_backdrop_lasting = lasting_effects;
 
 void scene_wobble_backdrop(float scene_time) {
   const float t = scene_time;

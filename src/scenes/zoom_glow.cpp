@@ -75,7 +75,17 @@ void draw_mesh_pair() {
   glCallList(4);
 }
 
+// What the scene leaves for later frames (scenes/lasting.h): the glow's, the text tile's
+// nearest filtering of "text1.jpg".
+constexpr LastingEffect lasting_effects[] = {
+    {.what = Lasting::texture_image, .when = every_frame, .texture = &capture_texture},
+    {.what = Lasting::texture_parameters, .when = every_frame, .texture = &capture_texture},
+    {.what = Lasting::texture_parameters, .when = every_frame, .texture = &tex_text1},
+};
+
 }  // namespace
+
+const SceneLasting zoom_glow_lasting = lasting_effects;
 
 void scene_zoom_glow(float scene_time) {
   const double t = scene_time;

@@ -2,8 +2,12 @@
 #pragma once
 #include <GL/gl.h>
 
-// Multiplicative film grain; larger scale is coarser, darkness 0 white .. 1 black.
+// Multiplicative film grain; larger scale is coarser, darkness 0 white .. 1 black. Every call
+// draws grain_rand_values rand() values and grain_lcg_values lcg_next values, uploads a new
+// image into noise_texture and leaves it on nearest filtering.
 void draw_grain(float scale, float darkness);
+inline constexpr int grain_rand_values = 3;
+inline constexpr int grain_lcg_values = 128 * 128;
 // White flash `rate` times per pattern, decaying with the fifth power, adding up to `amount`.
 void draw_flash(float t, float rate, float amount);
 // Jumping window onto "text1.jpg" (1/divisions of it) or "3dstylee.jpg" (a quarter), added.

@@ -23,12 +23,12 @@
 #include "toolkit/gl_state.h"
 
 // Written by every fill; the depth phase also reads it, so it carries over between frames.
-float warp_grid[21 * 41][2];
+float warp_grid[warp_grid_rows * warp_grid_columns][2];
 
 namespace {
 
-constexpr int grid_rows = 21;
-constexpr int grid_columns = 41;
+constexpr int grid_rows = warp_grid_rows;
+constexpr int grid_columns = warp_grid_columns;
 
 float* grid_point(int r, int c) {
   return warp_grid[r * grid_columns + c];
@@ -130,7 +130,7 @@ void warp_wobble(float p) {
 }
 
 void draw_warp_depth(float t) {
-  if (t < 0.125)
+  if (t < warp_depth_opened)
     fill_zoom_in(t);
   else
     fill_from_depth();

@@ -43,7 +43,7 @@ Frame greetings_alone(float T) {
 
 TEST_F(GlowTumble, AtTheStartTheFrameIsExactlyTheGreetingsPicture) {
   const TimelineRow& overlap = timeline_row("greetings+glow_tumble");
-  const Frame greetings = greetings_alone(overlap.lower - overlap.first_offset);
+  const Frame greetings = greetings_alone(overlap.lower - overlap.first.offset);
   for (float lead : {0.1f, 0.05f}) draw_frame(overlap.lower - lead);
   ASSERT_TRUE(draw_frame(overlap.lower));
   const Frame both = read_frame();
@@ -109,7 +109,7 @@ TEST_F(GlowTumble, TheCageFadesInAtHalfTheSceneTime) {
 // that starts its own row is the scene's alone, whatever the colour buffer held before.
 TEST_F(GlowTumble, AtTheCutTheSceneOwnsTheWholeFrame) {
   const TimelineRow& row = timeline_row("glow_tumble");
-  const float t = row.lower - row.first_offset;
+  const float t = row.lower - row.first.offset;
   EXPECT_EQ(t, 2.0f) << "the cut";
   draw_frame(row.lower - 0.01f);
   ASSERT_TRUE(draw_frame(row.lower));

@@ -207,10 +207,10 @@ TEST_F(JellyBlob, ZeroEyeDirectionAtTheStartIsHarmless) {
 // The timeline hands the blob its lead-in: demo_time 43.5 draws exactly scene_time -0.5.
 TEST_F(JellyBlob, TimelineStartsTheSceneHalfAUnitEarly) {
   const TimelineRow& row = timeline_row("jelly_blob");
-  EXPECT_EQ(row.lower - row.first_offset, -0.5f);
+  EXPECT_EQ(row.lower - row.first.offset, -0.5f);
   ASSERT_TRUE(draw_frame(row.lower));
   const Frame via_timeline = read_frame();
-  const Frame direct = draw_scene(scene_jelly_blob, row.lower - row.first_offset);
+  const Frame direct = draw_scene(scene_jelly_blob, row.lower - row.first.offset);
   EXPECT_EQ(mean_abs_difference(via_timeline, direct), 0.0);
 }
 

@@ -5,11 +5,13 @@
 // the same cases against a capture at 60 fps: LUMATIDE_REPLAY_CAPTURE names its checksum file
 // and LUMATIDE_REPLAY_FPS its rate.
 //
-// The times cover the first, second and last frames of every row of the timeline (what each
-// scene change inherits: texture filters, the plasma image, the previous picture) and the
-// stretches that carry state from frame to frame: the opening's sprite table and grain, the
-// cube shell's grain, the depth warp easing its grid, the greetings' trails (short and long
-// chains), nearest filtering of "3dstylee.jpg" in the frame corridor, the cube swarm's rand().
+// The frames are chosen from the timeline's rows and the scenes' records (support/
+// timeline_samples.h): every row's first, second and last frames and its quarter, half and
+// three quarters (what each scene change inherits, and a scene's own frames), and for every
+// stretch a record names, its first frame and the one before it (the sprite table, the grain,
+// the depth warp easing its grid, the greetings' trails, the texture filters left...). A scene
+// that starts to leave something for later frames without saying so in its record shows here
+// as a single frame that differs from the whole run.
 #include "replay/replay.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +26,7 @@
 
 #include "host/timeline.h"
 #include "render_run.h"
-#include "support/case_names.h"
+#include "support/timeline_samples.h"
 
 namespace {
 
@@ -51,6 +53,21 @@ std::string checksum_of(const Image& image) {
   return text;
 }
 
+const TimelineRow& row_named(const char* name) {
+  for (const TimelineRow& row : timeline_rows())
+    if (std::string(row.name) == name) return row;
+  ADD_FAILURE() << "no row " << name;
+  return timeline_rows().front();
+}
+
+// The stretch of the row's scene that draws rand() values.
+SceneTimes grain_stretch(const TimelineRow& row) {
+  for (const LastingEffect& effect : *row.first.lasting)
+    if (effect.what == Lasting::rand_values) return effect.when;
+  ADD_FAILURE() << row.name << " draws no rand() values";
+  return every_frame;
+}
+
 std::string fps_text() {
   const char* fps = getenv("LUMATIDE_REPLAY_FPS");
   return fps ? fps : LUMATIDE_REPLAY_FPS;
@@ -64,40 +81,12 @@ double fps_value() {
              : atof(text.substr(0, slash).c_str()) / atof(text.substr(slash + 1).c_str());
 }
 
-// The frame of the run at or just after demo_time `time`, moved by `step` frames.
-struct FrameCase {
-  std::string name;
-  double time;
-  int step;
-};
-
-std::ostream& operator<<(std::ostream& out, const FrameCase& c) {
-  return out << c.name;
+// The frame of the run at or just after the sample's time, or the frame before that one.
+long frame_of(const TimelineSample& sample, double fps) {
+  return replay_frames_before(sample.time, fps) - (sample.before ? 1 : 0);
 }
 
-std::vector<FrameCase> frame_cases() {
-  std::vector<FrameCase> cases;
-  const auto rows = timeline_rows();
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const std::string row = std::to_string(i + 1) + "_" + rows[i].name;
-    cases.push_back({row + "_first", rows[i].lower, 0});
-    cases.push_back({row + "_second", rows[i].lower, 1});
-    cases.push_back({row + "_last", rows[i].upper, -1});
-  }
-  const FrameCase inside[] = {
-      {"opening_sprites", 2.5, 0},         {"opening_grain", 7.7, 0},
-      {"cube_shell_grain", 8.3, 0},        {"icosahedron_mirror_copy", 16.8, 0},
-      {"depth_warp_easing", 18.6, 0},      {"depth_warp_late", 19.8, 0},
-      {"greetings_trails", 22.3, 0},       {"greetings_trails_long", 23.2, 0},
-      {"greetings_trails_end", 23.95, 0},  {"glow_tumble_over_greetings", 33.0, 0},
-      {"frame_corridor_nearest", 40.6, 0}, {"cube_swarm_rand", 49.1, 0},
-      {"wave_glow_captions", 52.6, 0},
-  };
-  cases.insert(cases.end(), std::begin(inside), std::end(inside));
-  return cases;
-}
-
-class SingleFrame : public ::testing::TestWithParam<FrameCase> {
+class SingleFrame : public ::testing::TestWithParam<TimelineSample> {
  protected:
   void SetUp() override {
     if (access(renderer().c_str(), X_OK) != 0) GTEST_SKIP() << "no " << renderer();
@@ -107,9 +96,9 @@ class SingleFrame : public ::testing::TestWithParam<FrameCase> {
 };
 
 TEST_P(SingleFrame, EqualsTheFrameOfTheWholeRun) {
-  const FrameCase& c = GetParam();
+  const TimelineSample& c = GetParam();
   const double fps = fps_value();
-  const long k = replay_frames_before(c.time, fps) + c.step;
+  const long k = frame_of(c, fps);
   const std::string out = fresh_dir("replay_" + c.name) + "/at.png";
   ASSERT_EQ(run(renderer() + " --quiet --fps " + fps_text() + " --at " +
                 decimal(replay_frame_time(k, fps)) + " --out " + out),
@@ -121,8 +110,8 @@ TEST_P(SingleFrame, EqualsTheFrameOfTheWholeRun) {
   EXPECT_EQ(checksum_of(at), whole) << "frame " << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(AcrossTheTimeline, SingleFrame, ::testing::ValuesIn(frame_cases()),
-                         PrintedName());
+INSTANTIATE_TEST_SUITE_P(AcrossTheTimeline, SingleFrame, ::testing::ValuesIn(timeline_samples()),
+                         [](const auto& info) { return info.param.name; });
 
 // A time between two frames of the run is drawn exactly, after the frames before it: the same
 // picture as when every one of those frames is drawn for real. (54.5, past the last frame,
@@ -131,8 +120,12 @@ TEST(SingleFrameBetweenFrames, IsDrawnAtItsTimeAfterTheFramesBeforeIt) {
   if (access(renderer().c_str(), X_OK) != 0) GTEST_SKIP() << "no " << renderer();
   const double fps = fps_value();
   const std::string dir = fresh_dir("replay_between");
-  // In the cube shell's grain: rand() and the noise generator carry the opening's draws.
-  const long k = replay_frames_before(8.2, fps);
+  // In the middle of the cube shell's grain: rand() and the noise generator carry the
+  // opening's draws.
+  const TimelineRow& row = row_named("cube_shell");
+  const float grain_end =
+      first_time_within(row, row.first, {grain_stretch(row).to, scene_time_end});
+  const long k = replay_frames_before((row.lower + grain_end) / 2, fps);
   const double between = (replay_frame_time(k, fps) + replay_frame_time(k + 1, fps)) / 2;
   const std::string common =
       renderer() + " --quiet --fps " + fps_text() + " --at " + decimal(between) + " --out " + dir;
