@@ -48,7 +48,7 @@ start_time=$(date +%s)
 echo "== building $build and $asan_build"
 cmake -S "$root" -B "$build" >"$logs/configure.log" 2>&1 &&
   cmake --build "$build" -j"$jobs" --target lumatide lumatide_render fsound textures soundtrack \
-    make_tone_mp3 send_close_request reliability_fixtures render_replay_test \
+    make_tone_mp3 send_close_request reliability_fixtures replay_test \
     >"$logs/build.log" 2>&1 ||
   { fail "normal build" "$logs/configure.log" "$logs/build.log"; exit 1; }
 cmake -S "$root" -B "$asan_build" -DLUMATIDE_SANITIZE=ON >"$logs/asan-configure.log" 2>&1 &&
@@ -138,7 +138,7 @@ if "$build/run/lumatide_render" --quiet --jobs 1 --fps 60 --checksums --frames 0
   for shard in 0 1 2 3; do
     (cd "$logs" && LUMATIDE_RUN_DIR="$build/run" LUMATIDE_REPLAY_CAPTURE="$logs/whole-60.txt" \
       LUMATIDE_REPLAY_FPS=60 GTEST_TOTAL_SHARDS=4 GTEST_SHARD_INDEX=$shard \
-      "$build/tests/tools/render/render_replay_test" >"$logs/replay-60-$shard.log" 2>&1) &
+      "$build/tests/replay/replay_test" >"$logs/replay-60-$shard.log" 2>&1) &
     shard_pids+=($!)
   done
   replay_ok=1

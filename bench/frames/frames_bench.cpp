@@ -30,11 +30,11 @@
 #include <string>
 #include <vector>
 
-#include "gl_noop.h"
 #include "host/frame_keep.h"
 #include "host/offscreen.h"
 #include "host/startup.h"
 #include "host/timeline.h"
+#include "replay/gl_table.h"
 
 namespace {
 
@@ -185,11 +185,11 @@ void BM_ours(benchmark::State& state, const TimelineRow& range) {
   std::vector<double> times;
   int i = 0;
   for (auto _ : state) {
-    lumatide_gl_noop = true;
+    set_gl_drawing(false);
     const double start = thread_cpu_seconds();
     host_frame(sample_time(range, i++ % n, n));
     const double seconds = thread_cpu_seconds() - start;
-    lumatide_gl_noop = false;
+    set_gl_drawing(true);
     state.SetIterationTime(seconds);
     times.push_back(seconds);
   }

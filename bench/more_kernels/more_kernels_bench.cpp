@@ -6,8 +6,8 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
-#include "gl_noop.h"
 #include "host/offscreen.h"
+#include "replay/gl_table.h"
 #include "toolkit/shapes.h"
 #include "toolkit/warp.h"
 
@@ -63,9 +63,9 @@ void BM_warp_depth_ours(benchmark::State& state) {
   draw_depth_picture();
   glFinish();
   for (auto _ : state) {
-    lumatide_gl_noop = true;
+    set_gl_drawing(false);
     draw_warp_depth(0.5f);
-    lumatide_gl_noop = false;
+    set_gl_drawing(true);
     benchmark::DoNotOptimize(warp_grid);
   }
 }

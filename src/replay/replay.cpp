@@ -25,7 +25,7 @@
 //    as the run has them. That frame also leaves the matrices as the run has them, which every
 //    frame loads before it draws with them.
 // 4. Every other frame that draws from rand() or lcg_next (rand_values, lcg_values, the first
-//    frame of a rand_fill) runs with every OpenGL call switched off (gl_noop.h).
+//    frame of a rand_fill) runs with drawing off (gl_table.h: OpenGL is left as it was).
 // 5. The rest are left out. The host's keep and restore of each finished frame are left out of
 //    the frames drawn only for their effects: on the offscreen surface they change no pixel.
 // A frame drawn for real out of its history may show a wrong picture, but by its record its
@@ -41,7 +41,7 @@
 
 #include "host/frame_keep.h"
 #include "host/timeline.h"
-#include "replay/gl_noop.h"
+#include "replay/gl_table.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -268,9 +268,9 @@ void run_frame(long k, Run how) {
     case Run::leave_out:
       break;
     case Run::without_drawing:
-      lumatide_gl_noop = true;
+      set_gl_drawing(false);
       draw_frame(demo_time);
-      lumatide_gl_noop = false;
+      set_gl_drawing(true);
       break;
     case Run::in_corner: {
       int width = 0, height = 0;

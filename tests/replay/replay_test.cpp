@@ -1,7 +1,7 @@
 // Single frames against the whole run: `lumatide_render --at T` must give, pixel for pixel, the
 // frame at T of one continuous capture of the whole timeline from 0 at the same frame rate
 // (`--frames 0 54.5 --jobs 1 --checksums`, the checksum of every frame's pixels, drawn once for
-// every case by the ctest fixture render_replay_capture, at 6000/1001 fps). The long checks run
+// every case by the ctest fixture replay_capture, at 6000/1001 fps). The long checks run
 // the same cases against a capture at 60 fps: LUMATIDE_REPLAY_CAPTURE names its checksum file
 // and LUMATIDE_REPLAY_FPS its rate.
 //
@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "host/timeline.h"
-#include "render_run.h"
 #include "support/timeline_samples.h"
+#include "tools/render/render_run.h"
 
 namespace {
 
