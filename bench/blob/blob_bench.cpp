@@ -7,6 +7,7 @@
 #include "host/timeline.h"
 #include "scenes/scenes.h"
 #include "toolkit/gl_state.h"
+#include "toolkit/screen.h"
 
 namespace {
 
@@ -14,9 +15,9 @@ namespace {
 // when they have been built; the blob's cost does not depend on them).
 bool demo_ready() {
   static const bool ready = [] {
-    if (!offscreen_open(640, 480)) return false;
+    if (!offscreen_open()) return false;
     if (chdir(LUMATIDE_BENCH_DATA_DIR) != 0) return false;
-    set_default_projection(640, 480);
+    set_default_projection(screen_width, screen_height);
     build_assets();
     return true;
   }();

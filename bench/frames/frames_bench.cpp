@@ -35,6 +35,7 @@
 #include "host/startup.h"
 #include "host/timeline.h"
 #include "replay/gl_table.h"
+#include "toolkit/screen.h"
 
 namespace {
 
@@ -219,10 +220,10 @@ void BM_keep_and_restore(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (!offscreen_open(640, 480)) return 1;
+  if (!offscreen_open()) return 1;
   if (chdir(LUMATIDE_BENCH_DATA_DIR) != 0)
     fprintf(stderr, "cannot enter %s: textures missing\n", LUMATIDE_BENCH_DATA_DIR);
-  set_default_projection(640, 480);
+  set_default_projection(screen_width, screen_height);
   build_assets();
   const int n = samples_per_scene();
   for (const TimelineRow& range : timeline_rows()) {

@@ -7,6 +7,7 @@
 #include "assets/meshes.h"
 #include "assets/textures.h"
 #include "host/offscreen.h"
+#include "toolkit/screen.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ BENCHMARK(BM_decode_texture_set)->Unit(benchmark::kMillisecond);
 
 // Compiling the mesh display lists and random_dirs in the headless context.
 void BM_build_meshes(benchmark::State& state) {
-  if (!offscreen_open(640, 480)) {
+  if (!offscreen_open()) {
     state.SkipWithError("no OpenGL context");
     return;
   }

@@ -8,6 +8,7 @@
 
 #include "host/offscreen.h"
 #include "replay/gl_table.h"
+#include "toolkit/screen.h"
 #include "toolkit/shapes.h"
 #include "toolkit/warp.h"
 
@@ -56,7 +57,7 @@ void draw_depth_picture() {
 // Our own work in draw_warp_depth past its opening: the depth read-back (real), relaxation and
 // easing, and the loops that would feed the 800 cells.
 void BM_warp_depth_ours(benchmark::State& state) {
-  if (!offscreen_open(640, 480)) {
+  if (!offscreen_open()) {
     state.SkipWithError("no headless context");
     return;
   }
@@ -73,7 +74,7 @@ BENCHMARK(BM_warp_depth_ours)->Unit(benchmark::kMicrosecond);
 
 // The same with the drawing real: 800 immediate-mode cells over the whole window, to glFinish.
 void BM_warp_depth_drawn(benchmark::State& state) {
-  if (!offscreen_open(640, 480)) {
+  if (!offscreen_open()) {
     state.SkipWithError("no headless context");
     return;
   }
@@ -89,7 +90,7 @@ BENCHMARK(BM_warp_depth_drawn)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // draw_solid_cube in immediate mode or through one display list compiled from it, to glFinish.
 // Both draw the same geometry; the difference is the driver's immediate-mode assembly.
 void draw_cube_field(GLuint list) {
-  glViewport(0, 0, 640, 480);
+  glViewport(0, 0, screen_width, screen_height);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_LIGHTING);
@@ -113,7 +114,7 @@ void draw_cube_field(GLuint list) {
 }
 
 void BM_cubes(benchmark::State& state) {
-  if (!offscreen_open(640, 480)) {
+  if (!offscreen_open()) {
     state.SkipWithError("no headless context");
     return;
   }

@@ -6,12 +6,14 @@
 #include <SDL/SDL.h>
 #include <stdlib.h>
 
+#include "toolkit/screen.h"
+
 int main() {
 #ifdef DIRECT_WINDOW
   setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
 #endif
   SDL_Init(SDL_INIT_VIDEO);
-  if (SDL_SetVideoMode(640, 480, 32, SDL_OPENGL) == nullptr) return 1;
+  if (SDL_SetVideoMode(screen_width, screen_height, 32, SDL_OPENGL) == nullptr) return 1;
   SDL_WM_SetCaption("empty window", nullptr);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);

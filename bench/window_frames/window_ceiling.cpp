@@ -10,6 +10,8 @@
 #include <ctime>
 #include <vector>
 
+#include "toolkit/screen.h"
+
 namespace {
 
 double now_ms() {
@@ -22,7 +24,8 @@ double now_ms() {
 
 int main() {
   setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_SetVideoMode(640, 480, 32, SDL_OPENGL) == nullptr) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0 ||
+      SDL_SetVideoMode(screen_width, screen_height, 32, SDL_OPENGL) == nullptr) {
     fprintf(stderr, "window_ceiling: no window\n");
     return 1;
   }

@@ -43,7 +43,7 @@ void fill_noise(float darkness) {
     grey_of[r] = static_cast<unsigned char>(!(value > 0.0) ? 0 : value >= 255.0 ? 255 : int(value));
   }
   std::uint32_t state = lcg_state;
-  for (int k = 0; k < 128 * 128; ++k) {
+  for (int k = 0; k < noise_side * noise_side; ++k) {
     state *= 0x81928563u;
     const unsigned char grey = grey_of[state >> 24];  // (top 15 bits) >> 7
     image_scratch[3 * k] = image_scratch[3 * k + 1] = image_scratch[3 * k + 2] = grey;

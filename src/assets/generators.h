@@ -14,6 +14,8 @@ int clamp_u8(int v);   // 0..255
 int clamp_u16(int v);  // 0..65535
 // Multiplicative generator, never reseeded; returns 0..32767.
 int lcg_next();
+// The side of the noise images in image_scratch (and of noise_texture).
+inline constexpr int noise_side = 128;
 // Fills the 128x128 image in image_scratch with grey noise, darker for larger darkness
 // (0.5 leaves the base noise, 0 is white, 1 is black). Advances lcg_next 16384 times.
 void fill_noise(float darkness);

@@ -409,8 +409,8 @@ void load_textures() {
   join_decode_workers();
   fill_noise(0.5f);
   glGenTextures(1, &noise_texture);
-  upload_texture(noise_texture, image_scratch, 128, 128, GL_RGB, GL_REPEAT);
-  upload_texture(capture_texture, image_scratch, 128, 128, GL_RGB, GL_REPEAT);
+  upload_texture(noise_texture, image_scratch, noise_side, noise_side, GL_RGB, GL_REPEAT);
+  upload_texture(capture_texture, image_scratch, noise_side, noise_side, GL_RGB, GL_REPEAT);
   glGenTextures(1, &plasma_texture);
   upload_texture(plasma_texture, image_scratch, 256, 256, GL_RGB, GL_REPEAT);
 }

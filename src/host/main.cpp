@@ -16,6 +16,7 @@
 #include "host/startup.h"
 #include "host/thread_limit.h"
 #include "host/timeline.h"
+#include "toolkit/screen.h"
 
 namespace {
 
@@ -44,10 +45,10 @@ void init_video() {
   setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
   // SDL 1.2 here is a compatibility layer over SDL 2, which by default has OpenGL draw into a
   // framebuffer of its own and copies that to the window at each swap, so that a mode it
-  // cannot set is scaled to the screen. A 640x480 window needs no scaling. Without the copy,
-  // the first swap no longer compiles its shader (about 60 ms on llvmpipe) and no frame pays
-  // for it (0.5 ms in an empty frame, up to 3 ms in a busy one). Full screen keeps it, to
-  // scale the picture to the screen. A choice made in the environment is kept.
+  // cannot set is scaled to the screen. A window of the demo's size needs no scaling. Without
+  // the copy, the first swap no longer compiles its shader and no frame pays for the copy (both
+  // measured in docs/performance.md). Full screen keeps it, to scale the picture to the screen.
+  // A choice made in the environment is kept.
   if (!fullscreen_flag) setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
   bool video_ok = SDL_Init(SDL_INIT_VIDEO) == 0;
   // SDL's reason is kept now: the sound component's set-up may overwrite it.
@@ -70,9 +71,10 @@ void init_video() {
   if (video_ok) {
     if (fullscreen_flag) {
       SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-      screen = SDL_SetVideoMode(640, 480, 32, SDL_OPENGL | SDL_DOUBLEBUF | SDL_FULLSCREEN);
+      screen = SDL_SetVideoMode(screen_width, screen_height, 32,
+                                SDL_OPENGL | SDL_DOUBLEBUF | SDL_FULLSCREEN);
     } else {
-      screen = SDL_SetVideoMode(640, 480, 32, SDL_OPENGL);
+      screen = SDL_SetVideoMode(screen_width, screen_height, 32, SDL_OPENGL);
       SDL_WM_SetCaption("lumatide", nullptr);
     }
     if (screen == nullptr) snprintf(video_error, sizeof video_error, "%s", SDL_GetError());
@@ -92,7 +94,7 @@ int main(int argc, char** argv) {
   if (wants_window(argc, argv)) fullscreen_flag = 0;
   load_sound_component();
   init_video();
-  set_default_projection(640, 480);
+  set_default_projection(screen_width, screen_height);
   build_assets();
   // The music starts, and the clock's origin is the moment its first sample is heard.
   set_music_paused(music_channel, 0);

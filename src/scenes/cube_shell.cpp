@@ -59,10 +59,7 @@ void draw_screen_overlay(float q) {
   glBindTexture(GL_TEXTURE_2D, tex_aeaeni);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR);
-  set_identity(GL_TEXTURE);
-  set_identity(GL_PROJECTION);
-  gluOrtho2D(0, 1, 1, 0);
-  set_identity(GL_MODELVIEW);
+  load_screen_matrices();
   glColor3f(q, q, q);
   draw_unit_quad();
 }

@@ -15,6 +15,7 @@
 #include "assets/meshes.h"
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 #include "toolkit/glow.h"
 #include "toolkit/overlays.h"
 #include "toolkit/primitives.h"
@@ -86,11 +87,7 @@ void draw_text_noise() {
   glLoadIdentity();
   glTranslatef(x, y, 0);
   glScalef(0.0625f, 0.0625f, 0.0625f);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluOrtho2D(0, 1, 1, 0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  load_screen_view();
   glBindTexture(GL_TEXTURE_2D, tex_text1);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -129,13 +126,13 @@ void scene_cube_swarm(float scene_time) {
   enable_sphere_map();
 
   // Glow source in the lower-left corner.
-  glViewport(0, 0, 128, 128);
+  set_glow_source_viewport();
   load_swarm_view(t);
   glBindTexture(GL_TEXTURE_2D, tex_noise3);
   draw_aimed_cubes(t);
-  capture_glow_levels(128, 128);
+  capture_glow_levels(glow_corner, glow_corner);
 
-  glViewport(0, 0, 640, 480);
+  set_window_viewport();
   glColor4f(1, 1, 1, 1);
   glClearColor(0, 0, 0, 0);
   glClearDepth(1);

@@ -12,6 +12,7 @@
 #include "assets/meshes.h"
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 #include "toolkit/overlays.h"
 #include "toolkit/shortcuts.h"
 
@@ -27,10 +28,11 @@ constexpr double list_scale = 0.02;
 //
 // Each triangle is a draw of its own, under its own matrix. With one colour for the whole burst,
 // llvmpipe's fragment shader reads it as a constant, which the driver uploads again at each draw
-// after the current normal changed, storing with it a fresh copy of its whole fragment state
-// (about 38 KB): 66 MB for the 1726 draws of a burst. As a drawing shortcut the colour is given
-// with each triangle and shaded flat: it reaches every fragment exactly as the constant did, the
-// frame is the same to the byte, and the copies are not made.
+// after the current normal changed, storing with it a fresh copy of its whole fragment state,
+// once for each of the burst's draws (the memory it took is in docs/performance.md). As a
+// drawing shortcut the colour is given with each triangle and shaded flat: it reaches every
+// fragment exactly as the constant did, the frame is the same to the byte, and the copies are
+// not made.
 void draw_exploding_triangles(float s, float alpha) {
   const MeshData& mesh = mesh_data(1);
   const float* v = mesh.positions;
@@ -89,13 +91,7 @@ void scene_exploding_mesh(float scene_time) {
   glDisable(GL_BLEND);
 
   // Backdrop, upright (y grows downwards), covering the whole frame.
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluOrtho2D(0, 1, 1, 0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  load_screen_matrices();
   glBindTexture(GL_TEXTURE_2D, tex_sidedude);
   draw_unit_quad();
 

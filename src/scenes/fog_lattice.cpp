@@ -119,13 +119,11 @@ void scene_fog_lattice(float scene_time) {
   const double t = scene_time;
   const OrbitCamera orbit = orbit_camera(t);
 
-  glClearDepth(1);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  clear_to_black();
 
   // Glow source: the white silhouette of the mesh in the lower-left corner.
   if (t >= orbit_from) {
-    glViewport(0, 0, 128, 128);
+    set_glow_source_viewport();
     glEnable(GL_CULL_FACE);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);
@@ -137,11 +135,9 @@ void scene_fog_lattice(float scene_time) {
     glScalef(0.05f, 0.05f, 0.05f);
     rotate_mesh(t);
     glCallList(9);
-    capture_glow_levels(128, 128);
-    glClearDepth(1);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, 640, 480);
+    capture_glow_levels(glow_corner, glow_corner);
+    clear_to_black();
+    set_window_viewport();
     glColor3f(1, 1, 1);
   }
 
@@ -220,10 +216,7 @@ void scene_fog_lattice(float scene_time) {
   glDisable(GL_TEXTURE_GEN_T);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
-  set_identity(GL_TEXTURE);
-  set_identity(GL_PROJECTION);
-  gluOrtho2D(0, 1, 1, 0);
-  set_identity(GL_MODELVIEW);
+  load_screen_matrices();
   const float b = t > 1.75 ? static_cast<float>(4 * std::pow(8 * (t - 1.75), 8)) : 0.0f;
   glBindTexture(GL_TEXTURE_2D, tex_lumavihr);
   glBegin(GL_POLYGON);

@@ -14,6 +14,7 @@
 
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 #include "toolkit/glow.h"
 #include "toolkit/overlays.h"
 #include "toolkit/primitives.h"
@@ -72,7 +73,8 @@ void set_corridor_state() {
   glEnable(GL_TEXTURE_GEN_T);
 }
 
-void clear_to_black() {
+// Black and depth 1, the clear colour set before the clear depth.
+void clear_colour_then_depth() {
   glClearColor(0, 0, 0, 0);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -102,19 +104,19 @@ void scene_frame_corridor(float scene_time) {
   const float ex = static_cast<float>(1.5 * std::sin(4.8297 * t));
   const float ey = static_cast<float>(std::sin(5.2112 * t));
 
-  clear_to_black();
+  clear_colour_then_depth();
 
   // Glow source.
-  glViewport(0, 0, 128, 128);
+  set_glow_source_viewport();
   glColor3f(level, level, level);
   set_corridor_state();
   load_corridor_view(ex, ey);
   draw_corridor(travel);
-  capture_glow_levels(128, 128);
+  capture_glow_levels(glow_corner, glow_corner);
 
-  clear_to_black();
+  clear_colour_then_depth();
   glColor3f(level, level, level);
-  glViewport(0, 0, 640, 480);
+  set_window_viewport();
   set_corridor_state();
   load_corridor_view(ex, ey);
   draw_corridor(travel);

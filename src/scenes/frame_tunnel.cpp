@@ -27,10 +27,7 @@ void draw_background() {
   glDisable(GL_TEXTURE_GEN_T);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, tex_aeaeni);
-  set_identity(GL_TEXTURE);
-  set_identity(GL_PROJECTION);
-  gluOrtho2D(0, 1, 1, 0);
-  set_identity(GL_MODELVIEW);
+  load_screen_matrices();
   draw_unit_quad();
 }
 
@@ -47,9 +44,7 @@ void scene_frame_tunnel(float scene_time) {
   if (m > 0.1f) m = 0.1f;
   const float g = static_cast<float>(m + std::pow(t * 2 / 3, 10));
 
-  glClearDepth(1);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  clear_to_black();
 
   draw_background();
 

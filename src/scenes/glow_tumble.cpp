@@ -53,12 +53,6 @@ void draw_cage(float t) {
   glCallList(cage_mesh);
 }
 
-void clear_to_black() {
-  glClearDepth(1.0);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
 // What the scene leaves for later frames (scenes/lasting.h): before t = 2 it fades in over the
 // picture it finds; from t = 2 the glow's.
 constexpr LastingEffect lasting_effects[] = {
@@ -104,12 +98,10 @@ void scene_glow_tumble(float scene_time) {
 
   if (own_frame) {
     // Glow source in the lower-left corner, cleared away before the visible pass.
-    glViewport(0, 0, 128, 128);
+    set_glow_source_viewport();
     draw_cage(t);
-    capture_glow_levels(128, 128);
-    clear_to_black();
-    glColor3f(1, 1, 1);
-    glViewport(0, 0, 640, 480);
+    capture_glow_levels(glow_corner, glow_corner);
+    start_full_picture(1);
   }
 
   enable_sphere_map();

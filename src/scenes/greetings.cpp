@@ -26,15 +26,6 @@ namespace {
 // The keep factor (2 - t) / 2 falls to 0 here: from then on every frame starts from black.
 constexpr float trails_end = 2;
 
-// Screen-space projection over the unit square, y growing downwards.
-void load_screen_matrices() {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluOrtho2D(0, 1, 1, 0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-}
-
 // Multiplies the whole colour buffer by keep (0 < keep), or paints it black (keep <= 0).
 // Relies on lighting, depth test and culling being off, as they are when the scene begins.
 // Leaves the screen matrices loaded.
@@ -50,7 +41,7 @@ void draw_fade_quad(float keep) {
     glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
     glColor4f(0, 0, 0, keep);
   }
-  load_screen_matrices();
+  load_screen_view();
   draw_plain_unit_quad();
   glPopAttrib();
 }
@@ -67,8 +58,6 @@ void draw_greeting(float x, int k) {
   if (level < 0) level = 0;
 
   glPushAttrib(all_attrib_bits);
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
   load_screen_matrices();
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);

@@ -12,6 +12,7 @@
 
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 #include "toolkit/glow.h"
 #include "toolkit/overlays.h"
 #include "toolkit/shapes.h"
@@ -129,9 +130,7 @@ void scene_icosahedron_mirror(float scene_time) {
   const float t = scene_time;
   const MirrorView view = mirror_view(t);
 
-  glClearDepth(1.0);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  clear_to_black();
   glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
   glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
   glEnable(GL_TEXTURE_GEN_S);
@@ -145,19 +144,17 @@ void scene_icosahedron_mirror(float scene_time) {
   glEnable(GL_NORMALIZE);
 
   // Glow source: the same picture at 128x128, mesh 14 mapped with last frame's copy.
-  glViewport(0, 0, 128, 128);
+  set_glow_source_viewport();
   load_view(view);
   draw_shell(view);
   glBindTexture(GL_TEXTURE_2D, plasma_texture);
   turn(view.turn_a);
   glCallList(14);
-  capture_glow_levels(128, 128);
+  capture_glow_levels(glow_corner, glow_corner);
 
   // Visible pass.
-  glViewport(0, 0, 640, 480);
-  glClearDepth(1.0);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  set_window_viewport();
+  clear_to_black();
   glColor3f(1, 1, 1);
   load_view(view);
   draw_shell(view);

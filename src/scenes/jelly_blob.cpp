@@ -15,6 +15,7 @@
 #include "assets/meshes.h"
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 #include "toolkit/glow.h"
 #include "toolkit/overlays.h"
 #include "toolkit/vecmath.h"
@@ -141,10 +142,8 @@ void scene_jelly_blob(float scene_time) {
   const float t = scene_time;
   const BlobFrame f = blob_frame(t);
 
-  glClearDepth(1);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glViewport(0, 0, 128, 128);
+  clear_to_black();
+  set_glow_source_viewport();
 
   // Glow source: the additive streak (texturing and depth test still off from the frame's start).
   glMatrixMode(GL_PROJECTION);
@@ -171,13 +170,11 @@ void scene_jelly_blob(float scene_time) {
   glDisable(GL_TEXTURE_2D);
   glColor3f(0, 0, 0);
   draw_blob(f.phase);
-  capture_zoom_blur(128, 128, f.ax, f.ay);
+  capture_zoom_blur(glow_corner, glow_corner, f.ax, f.ay);
 
   // The picture: the sphere-mapped blob (the texture matrix is the identity the blur left).
-  glViewport(0, 0, 640, 480);
-  glClearDepth(1);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  set_window_viewport();
+  clear_to_black();
   enable_sphere_map();
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);

@@ -15,6 +15,7 @@
 #include "assets/meshes.h"
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 #include "toolkit/overlays.h"
 #include "toolkit/primitives.h"
 
@@ -59,11 +60,7 @@ void draw_style_tint(float a, int divisor, float level) {
   glTranslatef(static_cast<float>(0.7 * d - 0.1 * a), static_cast<float>(0.4 * d), 0);
   const float window = static_cast<float>(1.0 / divisor);
   glScalef(window, window, window);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluOrtho2D(0, 1, 1, 0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  load_screen_view();
 
   glBindTexture(GL_TEXTURE_2D, tex_3dstylee);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -109,9 +106,7 @@ void scene_needle_swarm(float scene_time) {
   fade = std::clamp(fade, 0.0f, 1.0f);
 
   glColor3f(fade, fade, fade);
-  glClearDepth(1.0);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  clear_to_black();
 
   glDisable(GL_LIGHTING);
   glDisable(GL_CULL_FACE);

@@ -48,8 +48,7 @@ void draw_plasma_overlay(float time) {
   render_plasma(image_scratch, time);
   upload_texture(plasma_texture, image_scratch, 256, 256, GL_RGB, GL_CLAMP);
 
-  set_identity(GL_PROJECTION);
-  gluOrtho2D(0, 1, 1, 0);
+  load_screen_projection();
   set_identity(GL_TEXTURE);
   set_identity(GL_MODELVIEW);
   draw_unit_quad();
@@ -207,9 +206,7 @@ void scene_smoke_sphere(float scene_time) {
   const double t = scene_time;
   const double pulse = t < sprites_from ? 0.0 : 6.0 * rhythm_pulse(scene_time);
 
-  glClearDepth(1);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  clear_to_black();
 
   glDisable(GL_LIGHTING);
   glDisable(GL_CULL_FACE);

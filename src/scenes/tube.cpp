@@ -144,9 +144,7 @@ void scene_tube(float scene_time) {
   const float tube_level = t < 0.25f ? 2 * t : 0.5f;
   const float strip_level = t < 1.7f ? 0.3f : static_cast<float>(0.3 - (t - 1.7));
 
-  glClearDepth(1.0);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  clear_to_black();
 
   glEnable(GL_CULL_FACE);
   glDisable(GL_LIGHTING);
@@ -158,17 +156,13 @@ void scene_tube(float scene_time) {
   enable_sphere_map();
 
   // Glow source: the mesh alone, in the colour the dispatcher set.
-  glViewport(0, 0, 128, 128);
+  set_glow_source_viewport();
   load_mesh_setup(setup);
   glBindTexture(GL_TEXTURE_2D, tex_redenvi);
   glCallList(tumbler_mesh);
-  capture_glow_levels(128, 128);
+  capture_glow_levels(glow_corner, glow_corner);
 
-  glClearDepth(1.0);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glColor3f(1, 1, 1);
-  glViewport(0, 0, 640, 480);
+  start_full_picture(1);
 
   set_mesh_state();
   glColor3f(1, 1, 1);
@@ -190,13 +184,7 @@ void scene_tube(float scene_time) {
   glBlendFunc(GL_ONE, GL_ONE);
   glDisable(GL_TEXTURE_GEN_S);
   glDisable(GL_TEXTURE_GEN_T);
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluOrtho2D(0, 1, 1, 0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  load_screen_matrices();
   glColor3f(strip_level, strip_level, strip_level);
   glBindTexture(GL_TEXTURE_2D, tex_kounos);
   draw_side_strips(0.5 * t + strip_jump, -0.4 * t - strip_jump);

@@ -17,6 +17,7 @@
 #include "assets/textures.h"
 #include "scenes/on_screen_text.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 #include "toolkit/glow.h"
 #include "toolkit/overlays.h"
 #include "toolkit/point_cull.h"
@@ -135,14 +136,12 @@ void scene_wave_glow(float scene_time) {
   // glow its sampling settings (its quads scissored away), as the full frame does.
   const bool black = c == 0 && drawing_shortcuts();
 
-  glClearDepth(1);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  clear_to_black();
 
   // Glow source: the mesh (culled) and the wave points in the same frame.
   glColor3f(c, c, c);
   set_additive_sphere_map(true);
-  glViewport(0, 0, 128, 128);
+  set_glow_source_viewport();
   load_view(t);
   glBindTexture(GL_TEXTURE_2D, tex_crysenvi);
   if (!black) glCallList(15);
@@ -156,13 +155,9 @@ void scene_wave_glow(float scene_time) {
     draw_wave_points(t, c);
   else if (!black)
     draw_wave_points_culled(t, c);
-  capture_glow_levels(128, 128);
+  capture_glow_levels(glow_corner, glow_corner);
 
-  glClearDepth(1);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glColor3f(c, c, c);
-  glViewport(0, 0, 640, 480);
+  start_full_picture(c);
 
   // The mesh, both faces, added.
   set_additive_sphere_map(false);
@@ -183,13 +178,7 @@ void scene_wave_glow(float scene_time) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
   glEnable(GL_TEXTURE_2D);
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluOrtho2D(0, 1, 1, 0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  load_screen_matrices();
   glDisable(GL_TEXTURE_GEN_S);
   glDisable(GL_TEXTURE_GEN_T);
   glBindTexture(GL_TEXTURE_2D, tex_loppu);

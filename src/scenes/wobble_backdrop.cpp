@@ -14,6 +14,7 @@
 
 #include "assets/textures.h"
 #include "scenes/scenes.h"
+#include "toolkit/gl_state.h"
 #include "toolkit/glow.h"
 #include "toolkit/overlays.h"
 #include "toolkit/warp.h"
@@ -79,9 +80,7 @@ void scene_wobble_backdrop(float scene_time) {
   const Shot shot = shot_for(n);
   const float fade = t < 1.5f ? 1.0f : static_cast<float>(1 - (t - 1.5) * 2);
 
-  glClearDepth(1.0);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  clear_to_black();
 
   glDisable(GL_LIGHTING);
   glEnable(GL_CULL_FACE);
@@ -93,17 +92,15 @@ void scene_wobble_backdrop(float scene_time) {
   enable_sphere_map();
 
   // Glow source.
-  glViewport(0, 0, 128, 128);
+  set_glow_source_viewport();
   glColor3f(fade, fade, fade);
   load_mesh_setup(t, shot);
   glBindTexture(GL_TEXTURE_2D, tex_red2envi);
   glCallList(shot_mesh);
-  capture_glow_levels(128, 128);
+  capture_glow_levels(glow_corner, glow_corner);
 
-  glViewport(0, 0, 640, 480);
-  glClearDepth(1.0);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  set_window_viewport();
+  clear_to_black();
 
   // Backdrop: the phase jumps by a whole unit at every cut.
   draw_warp_wobble(static_cast<float>(n + t), tex_kounos, fade);
@@ -130,13 +127,7 @@ void scene_wobble_backdrop(float scene_time) {
   glBlendFunc(GL_ONE, GL_ONE);
   glDisable(GL_TEXTURE_GEN_S);
   glDisable(GL_TEXTURE_GEN_T);
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluOrtho2D(0, 1, 1, 0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  load_screen_matrices();
   glColor3f(0.3f, 0.3f, 0.3f);
   glBindTexture(GL_TEXTURE_2D, tex_kounos);
   draw_side_strips(0.5 * t + strip_jump, -0.4 * t - strip_jump);

@@ -94,20 +94,14 @@ void scene_zoom_glow(float scene_time) {
   glPushAttrib(all_attrib_bits);
 
   // Glow source: the mesh pair alone, smeared into the zoom blur.
-  glClearDepth(1);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  clear_to_black();
   set_mesh_state();
-  glViewport(0, 0, 128, 128);
+  set_glow_source_viewport();
   load_view(f);
   draw_mesh_pair();
-  capture_zoom_blur(128, 128, -0.0f, static_cast<float>(-0.33 * f.aim));
+  capture_zoom_blur(glow_corner, glow_corner, -0.0f, static_cast<float>(-0.33 * f.aim));
 
-  glClearDepth(1);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glColor3f(1, 1, 1);
-  glViewport(0, 0, 640, 480);
+  start_full_picture(1);
   set_mesh_state();
   load_view(f);
 

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int atlas_side = 128;
+constexpr int atlas_side = glow_corner;
 
 // An atlas level's rectangle in texture (and 128x128 viewport) units.
 struct level_rect {
@@ -73,9 +73,7 @@ void load_unit_ortho(double left, double right, double bottom, double top) {
 // Reduces the captured image on capture_texture to the atlas, drawn in the 128x128 corner
 // (the caller has set that viewport) and copied back over the capture.
 void build_atlas() {
-  glClearDepth(1);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  clear_to_black();
   load_unit_ortho(0, 1, 0, 1);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -181,4 +179,14 @@ void draw_glow_soft(float strength) {
 
 void draw_glow_blocky(float strength) {
   draw_glow(strength, GL_NEAREST, blocky_weights);
+}
+
+void set_glow_source_viewport() {
+  glViewport(0, 0, glow_corner, glow_corner);
+}
+
+void start_full_picture(float grey) {
+  clear_to_black();
+  glColor3f(grey, grey, grey);
+  set_window_viewport();
 }

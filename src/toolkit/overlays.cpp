@@ -22,18 +22,6 @@
 
 namespace {
 
-// Loads identity texture and model-view matrices and a unit-square projection with (0, 0) at
-// the top left; leaves model-view mode current.
-void load_screen_matrices() {
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluOrtho2D(0, 1, 1, 0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-}
-
 // Whether an untextured, unlit quad of colour (grey, grey, grey) added onto the picture changes
 // no colour byte: llvmpipe rounds the colour to 8 bits to nearest (measured: the first grey that
 // adds anything is 0.50025 / 255), so below 0.49 / 255 it adds 0, unless fog mixes in a colour
@@ -64,11 +52,7 @@ int tile_index(float t) {
 
 // Common part of the two tile overlays once the texture matrix is loaded.
 void draw_tile(GLuint atlas, float brightness) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluOrtho2D(0, 1, 1, 0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  load_screen_view();
   glBindTexture(GL_TEXTURE_2D, atlas);
   set_nearest_filters();
   glColor3f(brightness, brightness, brightness);
@@ -103,13 +87,9 @@ void draw_grain(float scale, float darkness) {
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
   glTranslatef(offset_x, offset_y, offset_z);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluOrtho2D(0, 1, 1, 0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  load_screen_view();
   fill_noise(darkness);
-  upload_texture(noise_texture, image_scratch, 128, 128, GL_RGB, GL_REPEAT);
+  upload_texture(noise_texture, image_scratch, noise_side, noise_side, GL_RGB, GL_REPEAT);
   set_nearest_filters();
   glColor4f(1, 1, 1, darkness);
   // A scale of zero or below would give infinite repeats; the noise is still made and

@@ -2,19 +2,23 @@
 #pragma once
 #include <GL/gl.h>
 
+#include "assets/generators.h"
+
 // Multiplicative film grain; larger scale is coarser, darkness 0 white .. 1 black. Every call
 // draws grain_rand_values rand() values and grain_lcg_values lcg_next values, uploads a new
 // image into noise_texture and leaves it on nearest filtering.
 void draw_grain(float scale, float darkness);
 inline constexpr int grain_rand_values = 3;
-inline constexpr int grain_lcg_values = 128 * 128;
+inline constexpr int grain_lcg_values = noise_side * noise_side;
 // White flash `rate` times per pattern, decaying with the fifth power, adding up to `amount`.
 void draw_flash(float t, float rate, float amount);
 // Jumping window onto "text1.jpg" (1/divisions of it) or "3dstylee.jpg" (a quarter), added.
 // Neither pushes attributes: blending, the bound texture and the colour stay in force.
 void draw_text_tile(float t, int divisions, float brightness);
 void draw_style_tile(float t, float brightness);
-// One caption line (0..31) from the caption atlases at (x, y), widening with stretch.
+// One caption line (0..31) from the caption atlases at (x, y), widening with stretch, added in
+// the current colour: it sets none of its own, so the caller's colour tints the words (white in
+// the opening, the closing scene's fade c at its end).
 void draw_text_line(float stretch, int line, float x, float y);
 // Ten additive copies of the texture band t_top..t_bottom, spreading outward.
 void draw_strip_echo(float spread_x, float spread_y, float t_top, float t_bottom, float brightness,

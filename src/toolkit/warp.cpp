@@ -134,7 +134,7 @@ void draw_warp_depth(float t) {
     fill_zoom_in(t);
   else
     fill_from_depth();
-  glViewport(0, 0, 640, 480);
+  set_window_viewport();
   glPushAttrib(all_attrib_bits);
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_LIGHTING);
@@ -168,9 +168,7 @@ void draw_warp_stretch(float t, float a, float b, float brightness, GLuint textu
   glDisable(GL_TEXTURE_GEN_T);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluOrtho2D(0, 1, 1, 0);
+  load_screen_projection();
   // The texture reaches (50 u + 0.25 t - 1, 150 v - 0.5): scrolls a quarter per unit of t.
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
@@ -196,9 +194,7 @@ void draw_warp_wobble(float p, GLuint texture, float brightness) {
   glDisable(GL_TEXTURE_GEN_T);
   warp_wobble(p);
   glBindTexture(GL_TEXTURE_2D, texture);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluOrtho2D(0, 1, 1, 0);
+  load_screen_projection();
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);

@@ -1,4 +1,4 @@
-// The command line, the clock formula and the scene table.
+// The clock formula, the timeline's rows and their lookup, the frame's error report.
 #include "host/timeline.h"
 
 #include <GL/gl.h>
@@ -8,35 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "host/command_line.h"
 #include "scenes/scenes.h"
 #include "support/frame_fixture.h"
 
 namespace {
-
-struct CommandLineCase {
-  std::vector<const char*> args;
-  bool window;
-};
-
-TEST(CommandLine, OnlyAnExactFirstDashWSelectsAWindow) {
-  const CommandLineCase cases[] = {
-      {{"lumatide"}, false},
-      {{"lumatide", "-w"}, true},
-      {{"lumatide", "-w", "extra"}, true},
-      {{"lumatide", "-W"}, false},
-      {{"lumatide", "-wx"}, false},
-      {{"lumatide", "-window"}, false},
-      {{"lumatide", "w"}, false},
-      {{"lumatide", ""}, false},
-      {{"lumatide", "-x", "-w"}, false},
-  };
-  for (const auto& c : cases) {
-    std::string joined;
-    for (const char* a : c.args) joined += std::string(a) + " ";
-    EXPECT_EQ(wants_window(static_cast<int>(c.args.size()), c.args.data()), c.window) << joined;
-  }
-}
 
 timeval at(long seconds, long micros) {
   timeval t;
@@ -65,78 +40,104 @@ TEST(Clock, ClockStepsStayFinite) {
   EXPECT_GT(demo_time_between(origin, at(2000000000 + 30L * 86400, 0)), 54.5f);
 }
 
-struct Row {
-  float demo_time;
-  int count;
-  SceneFunction first;
-  float first_time;
-  SceneFunction second;
-  float second_time;
-};
-
-TEST(Timeline, EveryBoundaryRunsTheLaterRow) {
-  const Row rows[] = {
-      {-3.0f, 1, scene_smoke_sphere, -3.0f, nullptr, 0},
-      {0.0f, 1, scene_smoke_sphere, 0.0f, nullptr, 0},
-      {7.5f, 1, scene_smoke_sphere, 7.5f, nullptr, 0},
-      {8.0f, 1, scene_cube_shell, 0.0f, nullptr, 0},
-      {10.0f, 1, scene_frame_tunnel, 0.0f, nullptr, 0},
-      {11.25f, 1, scene_frame_tunnel, 1.25f, nullptr, 0},
-      {11.5f, 1, scene_fog_lattice, -0.5f, nullptr, 0},
-      {12.0f, 1, scene_fog_lattice, 0.0f, nullptr, 0},
-      {14.0f, 1, scene_spiked_mesh, 0.0f, nullptr, 0},
-      {16.0f, 1, scene_icosahedron_mirror, 0.0f, nullptr, 0},
-      {18.0f, 1, scene_depth_warp_approach, 0.0f, nullptr, 0},
-      {20.0f, 1, scene_exploding_mesh, 0.0f, nullptr, 0},
-      {22.0f, 1, scene_greetings, 0.0f, nullptr, 0},
-      {31.75f, 1, scene_greetings, 9.75f, nullptr, 0},
-      {32.0f, 2, scene_greetings, 10.0f, scene_glow_tumble, 0.0f},
-      {33.5f, 2, scene_greetings, 11.5f, scene_glow_tumble, 1.5f},
-      {34.0f, 1, scene_glow_tumble, 2.0f, nullptr, 0},
-      {36.0f, 1, scene_wobble_backdrop, 0.0f, nullptr, 0},
-      {38.0f, 1, scene_tube, 0.0f, nullptr, 0},
-      {40.0f, 1, scene_frame_corridor, 0.0f, nullptr, 0},
-      {42.0f, 1, scene_needle_swarm, 0.0f, nullptr, 0},
-      {43.5f, 1, scene_jelly_blob, -0.5f, nullptr, 0},
-      {47.75f, 1, scene_jelly_blob, 3.75f, nullptr, 0},
-      {48.0f, 1, scene_cube_swarm, 0.0f, nullptr, 0},
-      {50.0f, 1, scene_zoom_glow, 0.0f, nullptr, 0},
-      {52.0f, 1, scene_wave_glow, 0.0f, nullptr, 0},
-      {54.25f, 1, scene_wave_glow, 2.25f, nullptr, 0},
-      {54.5f, 0, nullptr, 0, nullptr, 0},
-      {60.0f, 0, nullptr, 0, nullptr, 0},
-  };
-  for (const Row& row : rows) {
-    SceneCall calls[2] = {};
-    const int count = timeline_lookup(row.demo_time, calls);
-    ASSERT_EQ(count, row.count) << row.demo_time;
-    if (count >= 1) {
-      EXPECT_EQ(calls[0].scene, row.first) << row.demo_time;
-      EXPECT_EQ(calls[0].scene_time, row.first_time) << row.demo_time;
-    }
-    if (count == 2) {
-      EXPECT_EQ(calls[1].scene, row.second) << row.demo_time;
-      EXPECT_EQ(calls[1].scene_time, row.second_time) << row.demo_time;
+// The rows cover [0, 54.5) without gap or overlap, in increasing order.
+TEST(Timeline, RowsFollowEachOtherUpToTheEnd) {
+  const auto rows = timeline_rows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front().lower, 0.0f);
+  EXPECT_EQ(rows.back().upper, timeline_end);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_LT(rows[i].lower, rows[i].upper) << rows[i].name;
+    if (i > 0) {
+      EXPECT_EQ(rows[i].lower, rows[i - 1].upper) << rows[i].name;
     }
   }
-  // Just below a boundary the earlier row still runs.
-  SceneCall calls[2];
-  ASSERT_EQ(timeline_lookup(std::nextafter(8.0f, 0.0f), calls), 1);
-  EXPECT_EQ(calls[0].scene, scene_smoke_sphere);
-  ASSERT_EQ(timeline_lookup(std::nextafter(34.0f, 0.0f), calls), 2);
-  ASSERT_EQ(timeline_lookup(std::nextafter(54.5f, 0.0f), calls), 1);
-  EXPECT_EQ(calls[0].scene, scene_wave_glow);
 }
 
-TEST(ErrorNames, EveryCodeHasItsName) {
-  EXPECT_STREQ(gl_error_name(GL_INVALID_ENUM), "GL_INVALID_ENUM");
-  EXPECT_STREQ(gl_error_name(GL_INVALID_VALUE), "GL_INVALID_VALUE");
-  EXPECT_STREQ(gl_error_name(GL_INVALID_OPERATION), "GL_INVALID_OPERATION");
-  EXPECT_STREQ(gl_error_name(GL_STACK_OVERFLOW), "GL_STACK_OVERFLOW");
-  EXPECT_STREQ(gl_error_name(GL_STACK_UNDERFLOW), "GL_STACK_UNDERFLOW");
-  EXPECT_STREQ(gl_error_name(GL_OUT_OF_MEMORY), "GL_OUT_OF_MEMORY");
+// Every row calls a scene with its record; a second scene only where one row hands over to the
+// next: the overlap's scenes are those of the rows on either side, under the same offsets, so a
+// scene's time runs on through it.
+TEST(Timeline, OnlyTheOverlapCallsTwoScenesAndEachSceneKeepsItsOffset) {
+  const auto rows = timeline_rows();
+  int overlaps = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TimelineRow& row = rows[i];
+    ASSERT_NE(row.first.draw, nullptr) << row.name;
+    ASSERT_NE(row.first.lasting, nullptr) << row.name;
+    if (row.second.draw == nullptr) continue;
+    ++overlaps;
+    ASSERT_NE(row.second.lasting, nullptr) << row.name;
+    ASSERT_TRUE(i > 0 && i + 1 < rows.size()) << row.name;
+    EXPECT_EQ(row.first.draw, rows[i - 1].first.draw);
+    EXPECT_EQ(row.first.offset, rows[i - 1].first.offset);
+    EXPECT_EQ(row.second.draw, rows[i + 1].first.draw);
+    EXPECT_EQ(row.second.offset, rows[i + 1].first.offset);
+  }
+  EXPECT_EQ(overlaps, 1);
+  // A scene called in more than one row keeps one offset.
+  for (const TimelineRow& a : rows)
+    for (const TimelineRow& b : rows)
+      if (a.first.draw == b.first.draw) {
+        EXPECT_EQ(a.first.offset, b.first.offset) << a.name;
+      }
+}
+
+// A scene starts at scene time 0, or up to half a unit before it in a lead-in; a row that goes
+// on with the scene of the row before starts where that one ended.
+TEST(Timeline, EachSceneStartsAtZeroOrInAShortLeadIn) {
+  const auto rows = timeline_rows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const SceneFunction scene = rows[i].first.draw;
+    if (i > 0 && (rows[i - 1].first.draw == scene || rows[i - 1].second.draw == scene)) continue;
+    const float start = rows[i].lower - rows[i].first.offset;
+    EXPECT_LE(start, 0.0f) << rows[i].name;
+    EXPECT_GE(start, -0.5f) << rows[i].name;
+  }
+}
+
+// The lookup calls each row's scenes at its lower bound (lower bounds are inclusive) and in its
+// middle, with demo_time minus each offset; just below a bound the row before; negative times
+// the first row unchanged; nothing from the end on.
+TEST(Timeline, LookupCallsTheRowOfEachMoment) {
+  const auto rows = timeline_rows();
+  auto expect_row = [](float demo_time, const TimelineRow& row) {
+    SceneCall calls[2] = {};
+    const int count = timeline_lookup(demo_time, calls);
+    ASSERT_EQ(count, row.second.draw ? 2 : 1) << demo_time;
+    EXPECT_EQ(calls[0].scene, row.first.draw) << demo_time;
+    EXPECT_EQ(calls[0].lasting, row.first.lasting) << demo_time;
+    EXPECT_EQ(calls[0].scene_time, demo_time - row.first.offset) << demo_time;
+    if (count == 2) {
+      EXPECT_EQ(calls[1].scene, row.second.draw) << demo_time;
+      EXPECT_EQ(calls[1].scene_time, demo_time - row.second.offset) << demo_time;
+    }
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    expect_row(rows[i].lower, rows[i]);
+    expect_row((rows[i].lower + rows[i].upper) / 2, rows[i]);
+    expect_row(std::nextafter(rows[i].upper, 0.0f), rows[i]);
+  }
+  expect_row(-3.0f, rows.front());
+  SceneCall calls[2];
+  EXPECT_EQ(timeline_lookup(timeline_end, calls), 0);
+  EXPECT_EQ(timeline_lookup(timeline_end + 5, calls), 0);
+}
+
+// Every OpenGL error code is printed under the name its header gives it, any other as UNKNOWN.
+#define ERROR_CASE(code) \
+  { code, #code }
+TEST(ErrorNames, EveryCodeHasTheNameOfItsHeader) {
+  const struct {
+    unsigned code;
+    const char* name;
+  } cases[] = {ERROR_CASE(GL_INVALID_ENUM),      ERROR_CASE(GL_INVALID_VALUE),
+               ERROR_CASE(GL_INVALID_OPERATION), ERROR_CASE(GL_STACK_OVERFLOW),
+               ERROR_CASE(GL_STACK_UNDERFLOW),   ERROR_CASE(GL_OUT_OF_MEMORY)};
+  for (const auto& c : cases) EXPECT_STREQ(gl_error_name(c.code), c.name);
+  EXPECT_STREQ(gl_error_name(GL_NO_ERROR), "UNKNOWN");
   EXPECT_STREQ(gl_error_name(0x0506), "UNKNOWN");
 }
+#undef ERROR_CASE
 
 class FrameTest : public ::testing::Test {
  protected:

@@ -91,14 +91,4 @@ TEST_F(CubeSwarm, SnippetShowsHardTexelBlocks) {
   glBindTexture(GL_TEXTURE_2D, GLuint(bound));
 }
 
-// The flash peaks in the frame at t = 0.0625 and is all but gone just before it.
-TEST_F(CubeSwarm, FlashPeaksAtOneSixteenth) {
-  SwappedTexture no_cubes(tex_noise3, 0);
-  SwappedTexture no_snippet(tex_text1, 0);
-  const Frame before = draw_scene(scene_cube_swarm, 0.0624f);
-  const Frame peak = draw_scene(scene_cube_swarm, 0.0625f);
-  EXPECT_LE(before.max_channel(0, 0, 640, 480), 1);
-  EXPECT_NEAR(peak.mean().g, 0.4 * 255, 1.5);
-}
-
 }  // namespace

@@ -1,6 +1,6 @@
 // The twisting frame corridor: the level ramps in over the first eighth and out over the last,
-// the flash fires eight times per unit, and the frames stream on without jumping when the set
-// of sixteen frames is recycled.
+// and the frames stream on without jumping when the set of sixteen frames is recycled (its
+// flash is checked with the other beat flashes, flashes_test.cpp).
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -57,34 +57,6 @@ INSTANTIATE_TEST_SUITE_P(Fade, FrameCorridorLevel,
                          ::testing::Values(LevelCase{0.05f, 0.2}, LevelCase{0.175f, 0.7},
                                            LevelCase{0.925f, 1.0}, LevelCase{1.675f, 1.0},
                                            LevelCase{1.8f, 0.8}, LevelCase{1.925f, 0.3}),
-                         PrintedName());
-
-struct FlashCase {
-  float t;
-  double grey;  // what the flash adds, 0..255
-};
-
-std::ostream& operator<<(std::ostream& out, const FlashCase& c) {
-  return out << "t " << shortest(c.t);
-}
-
-class FrameCorridorFlash : public FrameCorridor, public ::testing::WithParamInterface<FlashCase> {};
-
-// With both textures black only the flash remains: peak 0.2 half way between eighths, decaying
-// with the fifth power of the phase.
-TEST_P(FrameCorridorFlash, TheFlashFiresEightTimesPerUnit) {
-  const FlashCase c = GetParam();
-  const SwappedTexture warp(tex_kukka_3d, 0);
-  const SwappedTexture frames(tex_3dstylee, 0);
-  const Frame frame =
-      draw_scene(scene_frame_corridor, c.t, frame_name("frame_corridor_flash", c.t));
-  expect_flat(frame, c.grey, "the flash", c.t);
-}
-
-INSTANTIATE_TEST_SUITE_P(Phases, FrameCorridorFlash,
-                         ::testing::Values(FlashCase{0.0625f, 51}, FlashCase{0.9375f, 51},
-                                           FlashCase{0.96875f, 51 * 0.2373046875},
-                                           FlashCase{1.0f, 51 / 32.0}, FlashCase{1.5625f, 51}),
                          PrintedName());
 
 // The corridor itself shows in the middle of the scene, sphere-mapped with "3dstylee.jpg".

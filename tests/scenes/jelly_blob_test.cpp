@@ -1,5 +1,5 @@
 // The jelly blob: the lead-in (blob fading up, streak dropping in from above, no text tile),
-// the camera cut with the flash at t = 0.0625, the eye on the centre at t = 0.
+// the camera cut at t = 0.0625, the eye on the centre at t = 0.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -137,10 +137,10 @@ TEST_F(JellyBlob, NoTextTileUntilTIsAboveZero) {
   }
 }
 
-// At t = 0.0625 the shot changes: the camera jumps, the blob snaps back and the flash peaks at
-// 0.4 in the same frame. Across the cut the blob's layer changes far more than over the same
-// span just before it, and the frame's darkest parts rise by about 0.4 x 255.
-TEST_F(JellyBlob, CameraCutsAndFlashPeaksAtOneSixteenth) {
+// At t = 0.0625 the shot changes: the camera jumps and the blob snaps back (the flash that marks
+// the cut is checked with the other beat flashes, flashes_test.cpp). Across the cut the blob's
+// layer changes far more than over the same span just before it.
+TEST_F(JellyBlob, CameraCutsAtOneSixteenth) {
   if (!texture_has_image(tex_red5envi)) GTEST_SKIP() << "red5envi.jpg missing";
   SwappedTexture no_tile(tex_text1, 0);
   const float cut = 0.0625f;
@@ -154,17 +154,6 @@ TEST_F(JellyBlob, CameraCutsAndFlashPeaksAtOneSixteenth) {
   RecordProperty("within_shot", std::to_string(within));
   RecordProperty("across_cut", std::to_string(across));
   EXPECT_GT(across, 10 * within + 20);
-  // Darkest tenth of the frame: lifted by the flash alone.
-  auto darkest = [](const Frame& f) {
-    std::vector<int> v;
-    for (int y = 0; y < f.height; ++y)
-      for (int x = 0; x < f.width; ++x) v.push_back(f.pixel(x, y)[0]);
-    std::nth_element(v.begin(), v.begin() + v.size() / 10, v.end());
-    return v[v.size() / 10];
-  };
-  RecordProperty("darkest_before", std::to_string(darkest(b)));
-  RecordProperty("darkest_cut", std::to_string(darkest(c)));
-  EXPECT_GE(darkest(c) - darkest(b), 95);
 }
 
 // Below t = 1/8 some triangle-wave arguments are negative and tri_wave passes them unchanged

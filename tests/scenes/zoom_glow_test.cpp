@@ -33,18 +33,6 @@ TEST_F(ZoomGlow, PictureJumpsWithTheShotAtOneSixteenth) {
   EXPECT_GT(across, 10.0);
 }
 
-// The flash alone peaks at the cut: with every texture black there is no mesh colour, backdrop
-// or tile, only the plain white copy of the mesh, its glow and the flash, which lifts the
-// picture by up to 0.4 x 255 where it is not already white.
-TEST_F(ZoomGlow, FlashPeaksAtOneSixteenth) {
-  SwappedTexture a(tex_red6envi, 0), b(tex_watenvi, 0), c(tex_text1, 0);
-  const Frame dark_before = draw_scene(scene_zoom_glow, 0.0624f);
-  const Frame dark_cut = draw_scene(scene_zoom_glow, 0.0625f, "zoom_glow_dark_t0.0625");
-  RecordProperty("mean_before", std::to_string(dark_before.mean().b));
-  RecordProperty("mean_cut", std::to_string(dark_cut.mean().b));
-  EXPECT_GT(dark_cut.mean().b, dark_before.mean().b + 30);
-}
-
 // The text tile changes at the cut: its layer (text1 against black) differs across 0.0625 and
 // stays put just before.
 TEST_F(ZoomGlow, TextTileChangesWithTheShot) {

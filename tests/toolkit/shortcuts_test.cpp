@@ -21,6 +21,7 @@
 #include "host/frame_keep.h"
 #include "host/timeline.h"
 #include "support/frame_fixture.h"
+#include "support/scene_fixture.h"
 
 namespace {
 
@@ -127,21 +128,25 @@ class SameFrames : public ::testing::TestWithParam<Stretch> {};
 
 // The whole timeline at one frame per second (every scene, flashes at all phases), the exploding
 // mesh's bursts at 24 (every phase of the fade their colour carries), the wave glow finale at 6,
-// its wave's sweeps (where most of the glow source's points are left out or kept by the
-// narrowest margins) at 13, and its fade to black at 30.
-const Stretch cheap_stretches[] = {
-    {"WholeTimelineAtOneFps", 0, timeline_end, 1},
-    {"ExplodingMeshBursts", 20, 22, 24},
-    {"WaveGlowRow", 52, 54.5, 6},
-    {"WaveGlowSweepsAt13Fps", 52.7, 53.9, 13},
-    {"WaveGlowFadeToBlack", 54.1, 54.5, 30},
-};
+// its wave's sweeps (scene time 0.7 to 1.9, where most of the glow source's points are left out
+// or kept by the narrowest margins) at 13, and its fade to black (from 2.1) at 30.
+std::vector<Stretch> cheap_stretches() {
+  const TimelineRow& bursts = timeline_row("exploding_mesh");
+  const TimelineRow& finale = timeline_row("wave_glow");
+  return {
+      {"WholeTimelineAtOneFps", 0, timeline_end, 1},
+      {"ExplodingMeshBursts", bursts.lower, bursts.upper, 24},
+      {"WaveGlowRow", finale.lower, finale.upper, 6},
+      {"WaveGlowSweepsAt13Fps", finale.first.offset + 0.7, finale.first.offset + 1.9, 13},
+      {"WaveGlowFadeToBlack", finale.first.offset + 2.1, finale.upper, 30},
+  };
+}
 
 TEST_P(SameFrames, WithAndWithoutShortcuts) {
   expect_same_frames(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Shortcuts, SameFrames, ::testing::ValuesIn(cheap_stretches),
+INSTANTIATE_TEST_SUITE_P(Shortcuts, SameFrames, ::testing::ValuesIn(cheap_stretches()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "measures.h"
-
-constexpr int screen_width = 640, screen_height = 480;
+#include "toolkit/screen.h"
 
 // One caption, band or greeting. Times are demo_time.
 struct Word {

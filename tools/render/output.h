@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-constexpr int frame_width = 640;
-constexpr int frame_height = 480;
+#include "toolkit/screen.h"
+
+constexpr int frame_width = screen_width;
+constexpr int frame_height = screen_height;
 constexpr size_t frame_bgra_bytes = size_t(frame_width) * frame_height * 4;
 constexpr size_t frame_rgb_bytes = size_t(frame_width) * frame_height * 3;
 
