@@ -452,7 +452,9 @@ TEST(MeshShapes, ShellsAroundTheFinaleCameraHoldFewVertices) {
   for (int i = 0; i < m15.vertex_count; ++i)
     if (length(position(m15, i)) > 82) outer.push_back(position(m15, i));
   const size_t distinct = weld(outer).points.size();
-  EXPECT_LT(double(distinct), 0.35 * 4485) << distinct << " of 4485 positions";
+  const int positions =
+      expected[std::find(mesh_lists.begin(), mesh_lists.end(), 15) - mesh_lists.begin()].distinct;
+  EXPECT_LT(double(distinct), 0.35 * positions) << distinct << " of " << positions << " positions";
 }
 
 // True when the ray o + s d (s > 0) crosses the triangle a, b, c.
