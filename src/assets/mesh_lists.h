@@ -6,7 +6,7 @@
 #include <array>
 
 // In list order, the order of mesh_table.
-inline constexpr std::array<int, 12> mesh_lists = {1, 2, 4, 6, 7, 8, 9, 13, 14, 15, 17, 18};
+inline constexpr auto mesh_lists = std::to_array({1, 2, 4, 6, 7, 8, 9, 13, 14, 15, 17, 18});
 inline constexpr int mesh_count = int(mesh_lists.size());
 
 // The order build_meshes compiles the lists in: list order, the largest mesh last.

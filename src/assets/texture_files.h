@@ -17,7 +17,7 @@ struct TextureFile {
   TextureWrap wrap;  // for both s and t
 };
 
-inline constexpr std::array<TextureFile, 28> texture_files = {{
+inline constexpr auto texture_files = std::to_array<TextureFile>({
     {"redenvi.jpg", TextureWrap::repeat},  {"red2envi.jpg", TextureWrap::repeat},
     {"red3envi.jpg", TextureWrap::repeat}, {"red4envi.jpg", TextureWrap::repeat},
     {"red5envi.jpg", TextureWrap::repeat}, {"red6envi.jpg", TextureWrap::repeat},
@@ -32,7 +32,7 @@ inline constexpr std::array<TextureFile, 28> texture_files = {{
     {"crossh2.jpg", TextureWrap::repeat},  {"kounos.jpg", TextureWrap::repeat},
     {"kukka_3d.jpg", TextureWrap::repeat}, {"3dstylee.jpg", TextureWrap::repeat},
     {"loppu.jpg", TextureWrap::repeat},    {"aeaeni.jpg", TextureWrap::clamp},
-}};
+});
 
 // The row of `file` in texture_files. Evaluated while compiling: a file that has no row does
 // not compile.
