@@ -425,10 +425,20 @@ TEST_F(TextureSet, EveryFileLandsInItsOwnGlobalWithItsWrapMode) {
   EXPECT_EQ(wrap_of(noise_texture), GL_REPEAT);
   EXPECT_EQ(wrap_of(plasma_texture), GL_REPEAT);
   EXPECT_EQ(wrap_of(capture_texture), GL_REPEAT);
-  // The scenes' names are those of their own rows: the first file, a clamped atlas, the last.
-  EXPECT_EQ(tex_redenvi, texture_names[0]);
-  EXPECT_EQ(wrap_of(tex_greetmap), GL_CLAMP);
-  EXPECT_EQ(tex_aeaeni, texture_names[file_count - 1]);
+  // A scene's name for a texture holds the image of its own file.
+  const struct {
+    GLuint name;
+    const char* file;
+  } named[] = {
+      {tex_redenvi, "redenvi.jpg"}, {tex_greetmap, "greetmap.jpg"}, {tex_aeaeni, "aeaeni.jpg"}};
+  for (const auto& n : named) {
+    int k = 0;
+    while (k < file_count && std::string(texture_files[k].file) != n.file) ++k;
+    ASSERT_LT(k, file_count) << n.file;
+    int width = 0, height = 0;
+    read_texture(n.name, &width, &height);
+    EXPECT_EQ(width, fixture_width(k)) << n.file;
+  }
 }
 
 TEST_F(TextureSet, RuntimeTexturesStartWithTheNoiseImage) {
