@@ -35,65 +35,55 @@ TEST_F(TimelineEnd, NothingIsDrawnAtTheEndAndTheFrameAfterEndsTheDemo) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-// The closing rows: which scene each boundary time reaches, with which scene_time.
-struct RowCase {
-  float demo_time;
-  Scene scene;
-  float scene_time;
-};
+// The closing rows, by name: the last four of the timeline.
+constexpr const char* closing_rows[] = {"jelly_blob", "cube_swarm", "zoom_glow", "wave_glow"};
 
-constexpr RowCase row_cases[] = {
-    {43.5f, scene_jelly_blob, -0.5f},
-    {47.999f, scene_jelly_blob, 47.999f - 44},
-    {48.0f, scene_cube_swarm, 0.0f},
-    {50.0f, scene_zoom_glow, 0.0f},
-    {52.0f, scene_wave_glow, 0.0f},
-    {timeline_end - 0.001f, scene_wave_glow, timeline_end - 0.001f - 52},
-};
-
+// Each closing row calls its scene from its lower bound to just below its upper one, with
+// demo_time minus its offset (the jelly blob from -0.5, in its lead-in); the last ends the
+// timeline.
 TEST_F(TimelineEnd, ClosingRowsCallTheirScenes) {
-  for (const RowCase& c : row_cases) {
-    SceneCall calls[2];
-    ASSERT_EQ(timeline_lookup(c.demo_time, calls), 1) << "demo_time " << c.demo_time;
-    EXPECT_EQ(calls[0].scene, c.scene) << "demo_time " << c.demo_time;
-    EXPECT_EQ(calls[0].scene_time, c.scene_time) << "demo_time " << c.demo_time;
+  for (const char* name : closing_rows) {
+    const TimelineRow& row = timeline_row(name);
+    for (const float demo_time : {row.lower, std::nextafter(row.upper, row.lower)}) {
+      SceneCall calls[2];
+      ASSERT_EQ(timeline_lookup(demo_time, calls), 1) << "demo_time " << demo_time;
+      EXPECT_EQ(calls[0].scene, row.first.draw) << "demo_time " << demo_time;
+      EXPECT_EQ(calls[0].scene_time, demo_time - row.first.offset) << "demo_time " << demo_time;
+    }
   }
+  EXPECT_EQ(timeline_row("jelly_blob").lower - timeline_row("jelly_blob").first.offset, -0.5f);
+  EXPECT_EQ(timeline_row(closing_rows[3]).upper, timeline_end);
   SceneCall calls[2];
   EXPECT_EQ(timeline_lookup(timeline_end, calls), 0);
 }
 
 // rand() is one sequence for the whole program, so a scene that takes values it should not
-// shifts every later overlay. Each case: the scene, the values one frame takes.
-struct RandCase {
-  const char* name;
-  Scene scene;
-  float t;
-  int values;
-};
-
-constexpr RandCase rand_cases[] = {
-    {"jelly_blob lead-in", scene_jelly_blob, -0.3f, 0},
-    {"jelly_blob", scene_jelly_blob, 1.7f, 0},
-    {"cube_swarm", scene_cube_swarm, 0.9f, 2},
-    {"zoom_glow", scene_zoom_glow, 1.2f, 0},
-    {"wave_glow", scene_wave_glow, 0.6f, 0},
-};
-
+// shifts every later overlay: a frame of each closing scene, in its lead-in and at a quarter
+// and three quarters of its row, takes just the values its record says.
 TEST_F(TimelineEnd, ClosingScenesTakeOnlyTheirRandomValues) {
-  for (const RandCase& c : rand_cases) {
-    std::srand(4242);
-    EXPECT_EQ(run_scene(c.scene, c.t), GLenum(GL_NO_ERROR)) << c.name;
-    const int next = std::rand();
-    std::srand(4242);
-    for (int i = 0; i < c.values; ++i) std::rand();
-    EXPECT_EQ(next, std::rand()) << c.name << " should take " << c.values << " values";
+  for (const char* name : closing_rows) {
+    const TimelineRow& row = timeline_row(name);
+    for (const double share : {0.05, 0.25, 0.75}) {
+      const float t =
+          static_cast<float>(row.lower + share * (row.upper - row.lower) - row.first.offset);
+      int values = 0;
+      for (const LastingEffect& effect : *row.first.lasting)
+        if (effect.what == Lasting::rand_values && effect.when.holds(t)) values += effect.values;
+      std::srand(4242);
+      EXPECT_EQ(run_scene(row.first.draw, t), GLenum(GL_NO_ERROR)) << name;
+      const int next = std::rand();
+      std::srand(4242);
+      for (int i = 0; i < values; ++i) std::rand();
+      EXPECT_EQ(next, std::rand()) << name << " at " << t << " should take " << values;
+    }
   }
 }
 
 // Through draw_frame, as the program draws them, frames across the four closing rows raise no
 // OpenGL error (draw_frame would print it) and leave finite matrices.
 TEST_F(TimelineEnd, ClosingFramesRaiseNoErrorAndLeaveFiniteMatrices) {
-  for (float demo_time = 43.5f; demo_time < timeline_end; demo_time += 0.3125f) {
+  for (float demo_time = timeline_row(closing_rows[0]).lower; demo_time < timeline_end;
+       demo_time += 0.3125f) {
     while (glGetError() != GL_NO_ERROR) {
     }
     ASSERT_TRUE(draw_frame(demo_time));

@@ -21,24 +21,35 @@ namespace {
 // `black_level`), with the reason. Scenes that only start a layer at 0 are not listed: the tube
 // at demo_time 38 has a black tube but its mesh and strips already show.
 struct ExpectedBlack {
-  double demo_time;
+  const char* row;    // the timeline row
+  double scene_time;  // of its scene
   const char* reason;
+  double demo_time() const {
+    for (const TimelineRow& r : timeline_rows())
+      if (std::string(r.name) == row) return r.first.offset + scene_time;
+    ADD_FAILURE() << "no row " << row;
+    return -1;
+  }
 };
 
 constexpr ExpectedBlack expected_black[] = {
-    {7.999, "smoke sphere: the grain has turned the picture black"},
-    {11.5, "fog lattice at -0.5: planes, mesh and corner image at colour 0, only a faint flash"},
-    {40, "frame corridor at 0: level 0, frames, glow source and warp black; flash at 0.2 / 32"},
-    {42, "needle swarm at 0: level 0, needles, squares and tile black; flash at 0.3 / 32"},
-    {43.5, "jelly blob at -0.5: blob level 0 and the point swarm above the glow source"},
-    {54.3, "wave glow after 2.25: every contribution has faded out"},
+    {"smoke_sphere", 7.999, "smoke sphere: the grain has turned the picture black"},
+    {"fog_lattice", -0.5,
+     "fog lattice at -0.5: planes, mesh and corner image at colour 0, only a faint flash"},
+    {"frame_corridor", 0,
+     "frame corridor at 0: level 0, frames, glow source and warp black; flash at 0.2 / 32"},
+    {"needle_swarm", 0,
+     "needle swarm at 0: level 0, needles, squares and tile black; flash at 0.3 / 32"},
+    {"jelly_blob", -0.5,
+     "jelly blob at -0.5: blob level 0 and the point swarm above the glow source"},
+    {"wave_glow", 2.3, "wave glow after 2.25: every contribution has faded out"},
 };
 
 constexpr int black_level = 4;
 
 bool is_expected_black(double demo_time) {
   for (const ExpectedBlack& e : expected_black)
-    if (std::fabs(e.demo_time - demo_time) < 1e-6) return true;
+    if (std::fabs(e.demo_time() - demo_time) < 1e-6) return true;
   return false;
 }
 
@@ -49,8 +60,8 @@ std::vector<double> sweep_times() {
   for (const TimelineRow& row : timeline_rows())
     for (int k = 0; k < 4; ++k) times.push_back(row.lower + k * (row.upper - row.lower) / 4.0);
   for (const ExpectedBlack& e : expected_black)
-    if (std::find(times.begin(), times.end(), e.demo_time) == times.end())
-      times.push_back(e.demo_time);
+    if (std::find(times.begin(), times.end(), e.demo_time()) == times.end())
+      times.push_back(e.demo_time());
   std::sort(times.begin(), times.end());
   return times;
 }
