@@ -82,15 +82,20 @@ TEST_F(Meshes, MeshDataFindsEachMeshByItsList) {
 
 // Not a list number of any mesh: a debug build stops; the program gets a mesh with nothing in it.
 TEST(MeshDataDeathTest, UnknownListIsLoudInDebugAndEmptyOtherwise) {
+  // Numbers no mesh is compiled into: below the first, between the lists and past the last.
+  std::vector<int> unknown = {0, -1, mesh_lists.back() + 1};
+  for (int n = 1; n < mesh_lists.back(); ++n)
+    if (std::find(mesh_lists.begin(), mesh_lists.end(), n) == mesh_lists.end())
+      unknown.push_back(n);
 #ifdef NDEBUG
-  for (int list : {0, 3, 16, 19, -1}) {
+  for (int list : unknown) {
     const MeshData& mesh = mesh_data(list);
     EXPECT_EQ(mesh.vertex_count, 0) << list;
     EXPECT_EQ(mesh.index_count, 0) << list;
     EXPECT_NE(mesh.positions, nullptr) << list;
   }
 #else
-  EXPECT_DEATH(mesh_data(3), "no mesh is compiled into this list number");
+  EXPECT_DEATH(mesh_data(unknown[3]), "no mesh is compiled into this list number");
 #endif
 }
 
