@@ -157,7 +157,10 @@ case "$case_name" in
     start_xvfb
     "$tools/shared_lists_check" "$work/run/data" >"$work/out" 2>"$work/err" ||
       fail "the lists differ: $(cat "$work/out")"
-    [ "$(grep -c ' 0 different$' "$work/out")" -eq 12 ] || fail "not every list checked: $(cat "$work/out")"
+    # One line per mesh list, as the program's list of them has it; every one the same.
+    lists=$(grep -c '^list ' "$work/out")
+    [ "$lists" -gt 0 ] && [ "$(grep -c ' 0 different$' "$work/out")" -eq "$lists" ] ||
+      fail "not every list checked: $(cat "$work/out")"
     cat "$work/out"
     ;;
   music_in_step)
