@@ -94,9 +94,11 @@ struct GlTable {
 GlTable table;
 bool drawing = true;
 
-// Fills the table from the OpenGL libraries, opened by their names (the program's calls bind
-// to the definitions below, so the linker may not have kept the libraries themselves); ends the
-// process naming an entry point they lack.
+// Fills the table: each entry point from the first object after this executable that defines
+// it (a library preloaded in front of OpenGL, such as the NaN check of the long tests, then
+// libGL), or where none does (the linker need not have kept libGLU: the program's calls bind to
+// the definitions below) from libGL.so.1 or libGLU.so.1 opened by name. Ends the process naming
+// an entry point none of them has.
 bool load_table() {
   struct Entry {
     const char* name;
@@ -181,11 +183,13 @@ bool load_table() {
       {"gluPerspective", reinterpret_cast<void**>(&table.gluPerspective)},
   };
   static_assert(std::size(entries) * sizeof(void*) == sizeof(GlTable), "one entry per slot");
-  void* const gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
-  void* const glu = dlopen("libGLU.so.1", RTLD_NOW | RTLD_GLOBAL);
   for (const Entry& entry : entries) {
-    void* const library = entry.name[2] == 'u' ? glu : gl;  // "glu..." or "gl..."/"glX..."
-    *entry.slot = library != nullptr ? dlsym(library, entry.name) : nullptr;
+    *entry.slot = dlsym(RTLD_NEXT, entry.name);
+    if (*entry.slot == nullptr) {
+      const bool glu = entry.name[2] == 'u';  // "glu..." rather than "gl..." or "glX..."
+      void* const library = dlopen(glu ? "libGLU.so.1" : "libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
+      if (library != nullptr) *entry.slot = dlsym(library, entry.name);
+    }
     if (*entry.slot == nullptr) {
       std::fprintf(stderr, "gl_table: no %s in the OpenGL libraries\n", entry.name);
       std::abort();

@@ -2,9 +2,10 @@
 // that time the program's own work without the driver's. Every OpenGL, GLU and GLX entry point
 // that the program's library (and the replay) calls is defined in gl_table.cpp, linked into each
 // executable that links the replay: its calls, and GLU's own calls to those entry points, reach
-// the driver through one table of pointers to the driver's functions, filled once by name from
-// libGL.so.1 and libGLU.so.1 when the executable starts, as a renderer that loads its entry
-// points does. Plain C++, dlopen and dlsym: nothing here depends on the machine's instruction
+// the driver through one table of pointers to the driver's functions, filled once by name when
+// the executable starts (from the OpenGL libraries as loaded, and libGLU.so.1 opened by name),
+// as a renderer that loads its entry points does; a library preloaded in front of OpenGL stays
+// in front. Plain C++, dlopen and dlsym: nothing here depends on the machine's instruction
 // set.
 //
 // With drawing off, every entry point but the queries (glGet..., glGen..., glIs...,
