@@ -19,9 +19,9 @@
 //    zeros) run too, each easing frame only in the corner whose depth drives it (the scissor
 //    test on it: the depth read back is the same, and the rest of the frame costs little).
 // 3. Texture images and parameters (texture_image, texture_parameters) are each left by the
-//    frame that wrote them last, from its own time: the last frame of every stretch of frames
-//    that write one of them runs for real, and so does the frame just before each stretch of
-//    frames of 1 and 2 (and before the target), so every frame whose picture counts finds them
+//    frame that wrote them last, from its own time and what lasts: the last frame of every stretch
+//    of frames that write one of them runs for real, and so does the frame just before each stretch
+//    of frames of 1 and 2 (and before the target), so every frame whose picture counts finds them
 //    as the run has them. That frame also leaves the matrices as the run has them, which every
 //    frame loads before it draws with them.
 // 4. Every other frame that draws from rand() or lcg_next (rand_values, lcg_values, the first
@@ -169,7 +169,6 @@ void gather_facts(double fps) {
       }
     }
   const long frames = replay_frames_up_to(timeline_end, fps);
-  std::vector<bool> wrote(items.size(), false);
   std::vector<bool> filled(fill_effects.size(), false);
   for (long k = 0; k < frames; ++k) {
     const FrameScenes f = scenes_at(replay_frame_time(k, fps));

@@ -28,7 +28,9 @@
 //                            left, by the depth its own drawing left in the width x height
 //                            pixels at the window's origin (and by nothing else it draws);
 //   texture_image            a frame in `when` writes the image of `texture`, and what it
-//                            leaves there depends on its own time only;
+//                            leaves there follows from its own time and what earlier frames
+//                            left (the random sequences, texture parameters, the image it
+//                            reads of another texture), not from the image it overwrites;
 //   texture_parameters       a frame in `when` leaves filters or wraps of `texture` changed, to
 //                            values of its own time (the attribute pop restores only those of
 //                            the texture bound at the push).
